@@ -1,0 +1,243 @@
+#include "bar.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+std::string ReadAll(std::FILE* file)
+{
+    std::string contents;
+    std::rewind(file);
+    char chunk[256];
+    for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, file)) > 0;) {
+        contents.append(chunk, got);
+    }
+    return contents;
+}
+
+// Runs draw with this process's standard output sent to a temporary file, and returns what
+// reached it. The flushes keep the test runner's own output out of the capture and ours in it.
+template <typename Draw> std::string CaptureStdout(Draw draw)
+{
+    std::fflush(stdout);
+    std::FILE* sink = std::tmpfile();
+    const int saved = dup(STDOUT_FILENO);
+    if (sink == nullptr || saved < 0 || dup2(fileno(sink), STDOUT_FILENO) < 0) {
+        ADD_FAILURE() << "cannot redirect standard output: " << std::strerror(errno);
+        return {};
+    }
+    draw();
+    std::fflush(stdout);
+    dup2(saved, STDOUT_FILENO);
+    close(saved);
+    std::string written = ReadAll(sink);
+    std::fclose(sink);
+    return written;
+}
+
+std::string Line(int filled)
+{
+    return "|" + std::string(static_cast<std::size_t>(filled), '*') +
+           std::string(static_cast<std::size_t>(26 - filled), ' ') + "|\n";
+}
+
+// Each table row carries the name its test is reported under.
+template <typename Row> std::string NameOfRow(const testing::TestParamInfo<Row>& row)
+{
+    return row.param.name;
+}
+
+float FromBits(std::uint32_t bits)
+{
+    float value;
+    static_assert(sizeof value == sizeof bits, "float must be 32 bits");
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+struct RendererCase {
+    const char* name;
+    float fill;
+    int filled;
+};
+
+class Renderer : public testing::TestWithParam<RendererCase> {};
+
+TEST_P(Renderer, DrawsTheFilledCellsFromTheLeft)
+{
+    const RendererCase& row = GetParam();
+    EXPECT_EQ(CaptureStdout([&] { Print_Progress_Bar(row.fill); }), Line(row.filled));
+}
+
+const float kInfinity = std::numeric_limits<float>::infinity();
+const float kQuietNaN = std::numeric_limits<float>::quiet_NaN();
+
+INSTANTIATE_TEST_SUITE_P(
+    Fractions, Renderer,
+    testing::Values(
+        RendererCase{"Zero", 0.0f, 0}, RendererCase{"NegativeZero", -0.0f, 0},
+        RendererCase{"Negative", -0.25f, 0}, RendererCase{"NegativeInfinity", -kInfinity, 0},
+        RendererCase{"One", 1.0f, 26}, RendererCase{"AboveOne", 1.5f, 26},
+        RendererCase{"LargestFloat", std::numeric_limits<float>::max(), 26},
+        RendererCase{"PositiveInfinity", kInfinity, 26}, RendererCase{"Half", 0.5f, 13},
+        RendererCase{"DemonstrationFill", 0.33f, 8}, RendererCase{"PointNineNine", 0.99f, 25},
+        // 26 times it is 25.999998: only a fraction of 1 or more fills every cell.
+        RendererCase{"LargestBelowOne", std::nextafter(1.0f, 0.0f), 25},
+        RendererCase{"OneBillionth", 1e-9f, 0},
+        RendererCase{"SmallestSubnormal", std::numeric_limits<float>::denorm_min(), 0},
+        // 26 times it is 1.03999996, so one cell.
+        RendererCase{"PointZeroFour", 0.04f, 1},
+        // Every NaN, whatever its sign or payload, draws the empty bar.
+        RendererCase{"QuietNaN", kQuietNaN, 0}, RendererCase{"NegativeNaN", -kQuietNaN, 0},
+        RendererCase{"SignalingNaN", std::numeric_limits<float>::signaling_NaN(), 0},
+        RendererCase{"NaNWithPayload", FromBits(0x7FC12345u), 0},
+        RendererCase{"NegativeNaNAllBitsSet", FromBits(0xFFFFFFFFu), 0}),
+    NameOfRow<RendererCase>);
+
+// The filled count only grows with the fraction, so these boundaries fix the line for every
+// fraction in [0, 1]. At k = 15, 17, 19, 21, 23 and 25 the float nearest to k/26 lies below k/26:
+// only a product kept in single precision fills k cells there.
+class CellBoundary : public testing::TestWithParam<int> {};
+
+TEST_P(CellBoundary, NearestFloatToKOver26FillsKCellsAndTheFloatBelowFillsOneFewer)
+{
+    const int k = GetParam();
+    // Division is correctly rounded, so this is the float nearest to k/26.
+    const float smallest = static_cast<float>(k) / 26.0f;
+    const float below = std::nextafter(smallest, 0.0f);
+    EXPECT_EQ(CaptureStdout([&] { Print_Progress_Bar(smallest); }), Line(k));
+    EXPECT_EQ(CaptureStdout([&] { Print_Progress_Bar(below); }), Line(k - 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryCell, CellBoundary, testing::Range(1, 27),
+                         [](const testing::TestParamInfo<int>& cell) {
+                             return "Cell" + std::to_string(cell.param);
+                         });
+
+TEST(RendererCalls, EachCallDrawsACompleteLineOfItsOwn)
+{
+    // The full bar after the empty one shows that no cell keeps its state from a previous call.
+    EXPECT_EQ(CaptureStdout([] {
+                  Print_Progress_Bar(1.0f);
+                  Print_Progress_Bar(0.0f);
+                  Print_Progress_Bar(1.0f);
+              }),
+              Line(26) + Line(0) + Line(26));
+}
+
+enum class Stdout { File, FullDevice, Closed };
+
+struct RunCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    Stdout stdout_to;
+    bool stdin_closed;
+    int exit_status;
+    bool writes_output;
+    const char* diagnostic;
+};
+
+struct Outcome {
+    int exit_status = -1;
+    std::string out;
+    std::string err;
+};
+
+// Starts the program as its own process, with standard output and standard error captured.
+Outcome RunProgram(const RunCase& row)
+{
+    std::FILE* out = std::tmpfile();
+    std::FILE* err = std::tmpfile();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    switch (row.stdout_to) {
+    case Stdout::File:
+        posix_spawn_file_actions_adddup2(&actions, fileno(out), STDOUT_FILENO);
+        break;
+    case Stdout::FullDevice:
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/full", O_WRONLY, 0);
+        break;
+    case Stdout::Closed:
+        posix_spawn_file_actions_addclose(&actions, STDOUT_FILENO);
+        break;
+    }
+    posix_spawn_file_actions_adddup2(&actions, fileno(err), STDERR_FILENO);
+    if (row.stdin_closed) {
+        posix_spawn_file_actions_addclose(&actions, STDIN_FILENO);
+    }
+
+    std::vector<std::string> words{HELLO_PROGRESS_PATH};
+    words.insert(words.end(), row.arguments.begin(), row.arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+
+    Outcome outcome;
+    pid_t pid;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+        int status;
+        if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
+            outcome.exit_status = WEXITSTATUS(status);
+        }
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    outcome.out = ReadAll(out);
+    outcome.err = ReadAll(err);
+    std::fclose(out);
+    std::fclose(err);
+    return outcome;
+}
+
+std::string ExpectedOutput()
+{
+    std::FILE* fixture = std::fopen(EXPECTED_OUTPUT_PATH, "rb");
+    if (fixture == nullptr) {
+        ADD_FAILURE() << "cannot open " << EXPECTED_OUTPUT_PATH;
+        return {};
+    }
+    std::string contents = ReadAll(fixture);
+    std::fclose(fixture);
+    return contents;
+}
+
+class Program : public testing::TestWithParam<RunCase> {};
+
+TEST_P(Program, WritesTheGreetingAndBarOrReportsWhyNot)
+{
+    const RunCase& row = GetParam();
+    const Outcome outcome = RunProgram(row);
+    EXPECT_EQ(outcome.exit_status, row.exit_status);
+    EXPECT_EQ(outcome.out, row.writes_output ? ExpectedOutput() : "");
+    EXPECT_EQ(outcome.err, row.diagnostic);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, Program,
+    testing::Values(
+        RunCase{"PlainRun", {}, Stdout::File, false, 0, true, ""},
+        RunCase{"ArgumentsAreIgnored", {"--help", "0.9", ""}, Stdout::File, false, 0, true, ""},
+        RunCase{"ClosedStdinChangesNothing", {}, Stdout::File, true, 0, true, ""},
+        RunCase{"FullDeviceIsAWriteError", {}, Stdout::FullDevice, false, 1, false,
+                "hello-progress: write error: No space left on device\n"},
+        RunCase{"ClosedStdoutIsAWriteError", {}, Stdout::Closed, false, 1, false,
+                "hello-progress: write error: Bad file descriptor\n"}),
+    NameOfRow<RunCase>);
+
+} // namespace
