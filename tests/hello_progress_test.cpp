@@ -87,27 +87,34 @@ TEST_P(Renderer, DrawsTheFilledCellsFromTheLeft)
 const float kInfinity = std::numeric_limits<float>::infinity();
 const float kQuietNaN = std::numeric_limits<float>::quiet_NaN();
 
-INSTANTIATE_TEST_SUITE_P(
-    Fractions, Renderer,
-    testing::Values(
-        RendererCase{"Zero", 0.0f, 0}, RendererCase{"NegativeZero", -0.0f, 0},
-        RendererCase{"Negative", -0.25f, 0}, RendererCase{"NegativeInfinity", -kInfinity, 0},
-        RendererCase{"One", 1.0f, 26}, RendererCase{"AboveOne", 1.5f, 26},
-        RendererCase{"LargestFloat", std::numeric_limits<float>::max(), 26},
-        RendererCase{"PositiveInfinity", kInfinity, 26}, RendererCase{"Half", 0.5f, 13},
-        RendererCase{"DemonstrationFill", 0.33f, 8}, RendererCase{"PointNineNine", 0.99f, 25},
-        // 26 times it is 25.999998: only a fraction of 1 or more fills every cell.
-        RendererCase{"LargestBelowOne", std::nextafter(1.0f, 0.0f), 25},
-        RendererCase{"OneBillionth", 1e-9f, 0},
-        RendererCase{"SmallestSubnormal", std::numeric_limits<float>::denorm_min(), 0},
-        // 26 times it is 1.03999996, so one cell.
-        RendererCase{"PointZeroFour", 0.04f, 1},
-        // Every NaN, whatever its sign or payload, draws the empty bar.
-        RendererCase{"QuietNaN", kQuietNaN, 0}, RendererCase{"NegativeNaN", -kQuietNaN, 0},
-        RendererCase{"SignalingNaN", std::numeric_limits<float>::signaling_NaN(), 0},
-        RendererCase{"NaNWithPayload", FromBits(0x7FC12345u), 0},
-        RendererCase{"NegativeNaNAllBitsSet", FromBits(0xFFFFFFFFu), 0}),
-    NameOfRow<RendererCase>);
+const RendererCase kFractions[] = {
+    {"Zero", 0.0f, 0},
+    {"NegativeZero", -0.0f, 0},
+    {"Negative", -0.25f, 0},
+    {"NegativeInfinity", -kInfinity, 0},
+    {"One", 1.0f, 26},
+    {"AboveOne", 1.5f, 26},
+    {"LargestFloat", std::numeric_limits<float>::max(), 26},
+    {"PositiveInfinity", kInfinity, 26},
+    {"Half", 0.5f, 13},
+    {"DemonstrationFill", 0.33f, 8},
+    {"PointNineNine", 0.99f, 25},
+    // 26 times it is 25.999998: only a fraction of 1 or more fills every cell.
+    {"LargestBelowOne", std::nextafter(1.0f, 0.0f), 25},
+    {"OneBillionth", 1e-9f, 0},
+    {"SmallestSubnormal", std::numeric_limits<float>::denorm_min(), 0},
+    // 26 times it is 1.03999996, so one cell.
+    {"PointZeroFour", 0.04f, 1},
+    // Every NaN, whatever its sign or payload, draws the empty bar.
+    {"QuietNaN", kQuietNaN, 0},
+    {"NegativeNaN", -kQuietNaN, 0},
+    {"SignalingNaN", std::numeric_limits<float>::signaling_NaN(), 0},
+    {"NaNWithPayload", FromBits(0x7FC12345u), 0},
+    {"NegativeNaNAllBitsSet", FromBits(0xFFFFFFFFu), 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Fractions, Renderer, testing::ValuesIn(kFractions),
+                         NameOfRow<RendererCase>);
 
 // The filled count only grows with the fraction, so these boundaries fix the line for every
 // fraction in [0, 1]. At k = 15, 17, 19, 21, 23 and 25 the float nearest to k/26 lies below k/26:
@@ -140,17 +147,8 @@ TEST(RendererCalls, EachCallDrawsACompleteLineOfItsOwn)
               Line(26) + Line(0) + Line(26));
 }
 
+enum class Stdin { Open, Closed };
 enum class Stdout { File, FullDevice, Closed };
-
-struct RunCase {
-    const char* name;
-    std::vector<std::string> arguments;
-    Stdout stdout_to;
-    bool stdin_closed;
-    int exit_status;
-    bool writes_output;
-    const char* diagnostic;
-};
 
 struct Outcome {
     int exit_status = -1;
@@ -159,13 +157,21 @@ struct Outcome {
 };
 
 // Starts the program as its own process, with standard output and standard error captured.
-Outcome RunProgram(const RunCase& row)
+Outcome RunProgram(const std::vector<std::string>& arguments, Stdin stdin_is, Stdout stdout_is)
 {
+    Outcome outcome;
     std::FILE* out = std::tmpfile();
     std::FILE* err = std::tmpfile();
+    if (out == nullptr || err == nullptr) {
+        ADD_FAILURE() << "cannot create capture files: " << std::strerror(errno);
+        return outcome;
+    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    switch (row.stdout_to) {
+    if (stdin_is == Stdin::Closed) {
+        posix_spawn_file_actions_addclose(&actions, STDIN_FILENO);
+    }
+    switch (stdout_is) {
     case Stdout::File:
         posix_spawn_file_actions_adddup2(&actions, fileno(out), STDOUT_FILENO);
         break;
@@ -177,21 +183,20 @@ Outcome RunProgram(const RunCase& row)
         break;
     }
     posix_spawn_file_actions_adddup2(&actions, fileno(err), STDERR_FILENO);
-    if (row.stdin_closed) {
-        posix_spawn_file_actions_addclose(&actions, STDIN_FILENO);
-    }
 
     std::vector<std::string> words{HELLO_PROGRESS_PATH};
-    words.insert(words.end(), row.arguments.begin(), row.arguments.end());
+    words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (std::string& word : words) {
         argv.push_back(word.data());
     }
     argv.push_back(nullptr);
 
-    Outcome outcome;
     pid_t pid;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+    const int spawn_error = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    if (spawn_error != 0) {
+        ADD_FAILURE() << "cannot start " << argv[0] << ": " << std::strerror(spawn_error);
+    } else {
         int status;
         if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
             outcome.exit_status = WEXITSTATUS(status);
@@ -217,27 +222,53 @@ std::string ExpectedOutput()
     return contents;
 }
 
+struct RunCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    Stdin stdin_is;
+};
+
 class Program : public testing::TestWithParam<RunCase> {};
 
-TEST_P(Program, WritesTheGreetingAndBarOrReportsWhyNot)
+TEST_P(Program, WritesTheGreetingAndTheBarAndExitsZero)
 {
     const RunCase& row = GetParam();
-    const Outcome outcome = RunProgram(row);
-    EXPECT_EQ(outcome.exit_status, row.exit_status);
-    EXPECT_EQ(outcome.out, row.writes_output ? ExpectedOutput() : "");
-    EXPECT_EQ(outcome.err, row.diagnostic);
+    const Outcome outcome = RunProgram(row.arguments, row.stdin_is, Stdout::File);
+    EXPECT_EQ(outcome.exit_status, 0);
+    EXPECT_EQ(outcome.out, ExpectedOutput());
+    EXPECT_EQ(outcome.err, "");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Runs, Program,
-    testing::Values(
-        RunCase{"PlainRun", {}, Stdout::File, false, 0, true, ""},
-        RunCase{"ArgumentsAreIgnored", {"--help", "0.9", ""}, Stdout::File, false, 0, true, ""},
-        RunCase{"ClosedStdinChangesNothing", {}, Stdout::File, true, 0, true, ""},
-        RunCase{"FullDeviceIsAWriteError", {}, Stdout::FullDevice, false, 1, false,
-                "hello-progress: write error: No space left on device\n"},
-        RunCase{"ClosedStdoutIsAWriteError", {}, Stdout::Closed, false, 1, false,
-                "hello-progress: write error: Bad file descriptor\n"}),
-    NameOfRow<RunCase>);
+const RunCase kRuns[] = {
+    {"PlainRun", {}, Stdin::Open},
+    {"ArgumentsAreIgnored", {"--help", "0.9", ""}, Stdin::Open},
+    {"ClosedStdinChangesNothing", {}, Stdin::Closed},
+};
+
+INSTANTIATE_TEST_SUITE_P(Runs, Program, testing::ValuesIn(kRuns), NameOfRow<RunCase>);
+
+struct WriteErrorCase {
+    const char* name;
+    Stdout stdout_is;
+    const char* reason;
+};
+
+class WriteError : public testing::TestWithParam<WriteErrorCase> {};
+
+TEST_P(WriteError, IsReportedOnStderrWithExitStatusOne)
+{
+    const WriteErrorCase& row = GetParam();
+    const Outcome outcome = RunProgram({}, Stdin::Open, row.stdout_is);
+    EXPECT_EQ(outcome.exit_status, 1);
+    EXPECT_EQ(outcome.err, std::string("hello-progress: write error: ") + row.reason + "\n");
+}
+
+const WriteErrorCase kWriteErrors[] = {
+    {"FullDevice", Stdout::FullDevice, "No space left on device"},
+    {"ClosedStdout", Stdout::Closed, "Bad file descriptor"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Runs, WriteError, testing::ValuesIn(kWriteErrors),
+                         NameOfRow<WriteErrorCase>);
 
 } // namespace
