@@ -13,21 +13,35 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 extern char** environ;
 
 namespace {
 
-std::string ReadAll(std::FILE* file)
+// Reads from the descriptor's current offset to its end: the end of a file or a pipe, or the EIO
+// that a terminal's master side reads once its slave side has been closed everywhere.
+std::string ReadToEnd(int fd)
 {
     std::string contents;
-    std::rewind(file);
     char chunk[256];
-    for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, file)) > 0;) {
-        contents.append(chunk, got);
+    for (;;) {
+        const ssize_t got = read(fd, chunk, sizeof chunk);
+        if (got > 0) {
+            contents.append(chunk, static_cast<std::size_t>(got));
+        } else if (got < 0 && errno == EINTR) {
+            continue;
+        } else {
+            return contents;
+        }
     }
-    return contents;
+}
+
+std::string ReadAll(std::FILE* file)
+{
+    std::rewind(file);
+    return ReadToEnd(fileno(file));
 }
 
 // Runs draw with this process's standard output sent to a temporary file, and returns what
@@ -148,7 +162,84 @@ TEST(RendererCalls, EachCallDrawsACompleteLineOfItsOwn)
 }
 
 enum class Stdin { Open, Closed };
-enum class Stdout { File, FullDevice, Closed };
+enum class Stdout { File, Pipe, Terminal, HungUpTerminal, FullDevice, Closed };
+
+// The program's standard output, and where this process reads back what reached it. A -1 means
+// none: a closed standard output, or nothing that can be read back.
+struct Sink {
+    int program_end = -1;
+    int reader_end = -1;
+    bool is_stream = false; // a pipe or a terminal, read while the program runs
+};
+
+// A pseudo-terminal in raw mode, so that the master side reads back exactly the bytes written to
+// the slave side. O_NOCTTY on both: it must never become anyone's controlling terminal.
+bool OpenTerminal(Sink& sink)
+{
+    sink.reader_end = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (sink.reader_end < 0 || grantpt(sink.reader_end) != 0 || unlockpt(sink.reader_end) != 0) {
+        return false;
+    }
+    const char* slave = ptsname(sink.reader_end);
+    if (slave == nullptr) {
+        return false;
+    }
+    sink.program_end = open(slave, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    termios mode;
+    if (sink.program_end < 0 || tcgetattr(sink.program_end, &mode) != 0) {
+        return false;
+    }
+    cfmakeraw(&mode);
+    return tcsetattr(sink.program_end, TCSANOW, &mode) == 0;
+}
+
+bool OpenSink(Stdout kind, Sink& sink)
+{
+    switch (kind) {
+    case Stdout::File: {
+        char path[] = "/tmp/hello-progress-test-XXXXXX";
+        sink.program_end = sink.reader_end = mkstemp(path);
+        return sink.program_end >= 0 && unlink(path) == 0;
+    }
+    case Stdout::Pipe: {
+        int ends[2];
+        if (pipe2(ends, O_CLOEXEC) != 0) {
+            return false;
+        }
+        sink = {ends[1], ends[0], true};
+        return true;
+    }
+    case Stdout::Terminal:
+        sink.is_stream = true;
+        return OpenTerminal(sink);
+    case Stdout::HungUpTerminal:
+        // With the master side gone, every write to the slave side fails with EIO.
+        if (!OpenTerminal(sink)) {
+            return false;
+        }
+        close(sink.reader_end);
+        sink.reader_end = -1;
+        return true;
+    case Stdout::FullDevice:
+        sink.program_end = open("/dev/full", O_WRONLY | O_CLOEXEC);
+        return sink.program_end >= 0;
+    case Stdout::Closed:
+        return true;
+    }
+    return false;
+}
+
+void CloseSink(Sink& sink)
+{
+    if (sink.program_end >= 0 && sink.program_end != sink.reader_end) {
+        close(sink.program_end);
+    }
+    sink.program_end = -1;
+    if (sink.reader_end >= 0) {
+        close(sink.reader_end);
+    }
+    sink.reader_end = -1;
+}
 
 struct Outcome {
     int exit_status = -1;
@@ -160,10 +251,16 @@ struct Outcome {
 Outcome RunProgram(const std::vector<std::string>& arguments, Stdin stdin_is, Stdout stdout_is)
 {
     Outcome outcome;
-    std::FILE* out = std::tmpfile();
+    Sink sink;
+    if (!OpenSink(stdout_is, sink)) {
+        ADD_FAILURE() << "cannot connect standard output: " << std::strerror(errno);
+        CloseSink(sink);
+        return outcome;
+    }
     std::FILE* err = std::tmpfile();
-    if (out == nullptr || err == nullptr) {
-        ADD_FAILURE() << "cannot create capture files: " << std::strerror(errno);
+    if (err == nullptr) {
+        ADD_FAILURE() << "cannot create a capture file: " << std::strerror(errno);
+        CloseSink(sink);
         return outcome;
     }
     posix_spawn_file_actions_t actions;
@@ -171,16 +268,10 @@ Outcome RunProgram(const std::vector<std::string>& arguments, Stdin stdin_is, St
     if (stdin_is == Stdin::Closed) {
         posix_spawn_file_actions_addclose(&actions, STDIN_FILENO);
     }
-    switch (stdout_is) {
-    case Stdout::File:
-        posix_spawn_file_actions_adddup2(&actions, fileno(out), STDOUT_FILENO);
-        break;
-    case Stdout::FullDevice:
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/full", O_WRONLY, 0);
-        break;
-    case Stdout::Closed:
+    if (sink.program_end >= 0) {
+        posix_spawn_file_actions_adddup2(&actions, sink.program_end, STDOUT_FILENO);
+    } else {
         posix_spawn_file_actions_addclose(&actions, STDOUT_FILENO);
-        break;
     }
     posix_spawn_file_actions_adddup2(&actions, fileno(err), STDERR_FILENO);
 
@@ -194,18 +285,27 @@ Outcome RunProgram(const std::vector<std::string>& arguments, Stdin stdin_is, St
 
     pid_t pid;
     const int spawn_error = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
     if (spawn_error != 0) {
         ADD_FAILURE() << "cannot start " << argv[0] << ": " << std::strerror(spawn_error);
     } else {
+        if (sink.is_stream) {
+            // Only the program may hold the writing side, or reading would never reach the end;
+            // and it is read while the program runs, so the program never waits for room.
+            close(sink.program_end);
+            sink.program_end = -1;
+            outcome.out = ReadToEnd(sink.reader_end);
+        }
         int status;
         if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
             outcome.exit_status = WEXITSTATUS(status);
         }
+        if (!sink.is_stream && sink.reader_end >= 0 && lseek(sink.reader_end, 0, SEEK_SET) == 0) {
+            outcome.out = ReadToEnd(sink.reader_end);
+        }
     }
-    posix_spawn_file_actions_destroy(&actions);
-    outcome.out = ReadAll(out);
+    CloseSink(sink);
     outcome.err = ReadAll(err);
-    std::fclose(out);
     std::fclose(err);
     return outcome;
 }
@@ -226,6 +326,7 @@ struct RunCase {
     const char* name;
     std::vector<std::string> arguments;
     Stdin stdin_is;
+    Stdout stdout_is;
 };
 
 class Program : public testing::TestWithParam<RunCase> {};
@@ -233,16 +334,19 @@ class Program : public testing::TestWithParam<RunCase> {};
 TEST_P(Program, WritesTheGreetingAndTheBarAndExitsZero)
 {
     const RunCase& row = GetParam();
-    const Outcome outcome = RunProgram(row.arguments, row.stdin_is, Stdout::File);
+    const Outcome outcome = RunProgram(row.arguments, row.stdin_is, row.stdout_is);
     EXPECT_EQ(outcome.exit_status, 0);
     EXPECT_EQ(outcome.out, ExpectedOutput());
     EXPECT_EQ(outcome.err, "");
 }
 
 const RunCase kRuns[] = {
-    {"PlainRun", {}, Stdin::Open},
-    {"ArgumentsAreIgnored", {"--help", "0.9", ""}, Stdin::Open},
-    {"ClosedStdinChangesNothing", {}, Stdin::Closed},
+    {"PlainRun", {}, Stdin::Open, Stdout::File},
+    {"ArgumentsAreIgnored", {"--help", "0.9", ""}, Stdin::Open, Stdout::File},
+    {"ClosedStdinChangesNothing", {}, Stdin::Closed, Stdout::File},
+    {"IntoAPipe", {}, Stdin::Open, Stdout::Pipe},
+    // A terminal is line-buffered: each line leaves at its newline, not in the final flush.
+    {"OnATerminal", {}, Stdin::Open, Stdout::Terminal},
 };
 
 INSTANTIATE_TEST_SUITE_P(Runs, Program, testing::ValuesIn(kRuns), NameOfRow<RunCase>);
@@ -266,6 +370,9 @@ TEST_P(WriteError, IsReportedOnStderrWithExitStatusOne)
 const WriteErrorCase kWriteErrors[] = {
     {"FullDevice", Stdout::FullDevice, "No space left on device"},
     {"ClosedStdout", Stdout::Closed, "Bad file descriptor"},
+    // Each line fails as it is written, so the final flush has nothing left to fail on: only the
+    // stream's sticky error indicator still knows.
+    {"HungUpTerminal", Stdout::HungUpTerminal, "Input/output error"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Runs, WriteError, testing::ValuesIn(kWriteErrors),
