@@ -193,13 +193,26 @@ bool OpenTerminal(Sink& sink)
     return tcsetattr(sink.program_end, TCSANOW, &mode) == 0;
 }
 
+void Close(int& fd)
+{
+    if (fd >= 0) {
+        close(fd);
+    }
+    fd = -1;
+}
+
 bool OpenSink(Stdout kind, Sink& sink)
 {
     switch (kind) {
     case Stdout::File: {
+        // Opened twice, so that reading back starts at the beginning whatever the program wrote.
         char path[] = "/tmp/hello-progress-test-XXXXXX";
-        sink.program_end = sink.reader_end = mkstemp(path);
-        return sink.program_end >= 0 && unlink(path) == 0;
+        sink.program_end = mkstemp(path);
+        if (sink.program_end < 0) {
+            return false;
+        }
+        sink.reader_end = open(path, O_RDONLY | O_CLOEXEC);
+        return unlink(path) == 0 && sink.reader_end >= 0;
     }
     case Stdout::Pipe: {
         int ends[2];
@@ -217,8 +230,7 @@ bool OpenSink(Stdout kind, Sink& sink)
         if (!OpenTerminal(sink)) {
             return false;
         }
-        close(sink.reader_end);
-        sink.reader_end = -1;
+        Close(sink.reader_end);
         return true;
     case Stdout::FullDevice:
         sink.program_end = open("/dev/full", O_WRONLY | O_CLOEXEC);
@@ -231,14 +243,8 @@ bool OpenSink(Stdout kind, Sink& sink)
 
 void CloseSink(Sink& sink)
 {
-    if (sink.program_end >= 0 && sink.program_end != sink.reader_end) {
-        close(sink.program_end);
-    }
-    sink.program_end = -1;
-    if (sink.reader_end >= 0) {
-        close(sink.reader_end);
-    }
-    sink.reader_end = -1;
+    Close(sink.program_end);
+    Close(sink.reader_end);
 }
 
 struct Outcome {
@@ -289,18 +295,17 @@ Outcome RunProgram(const std::vector<std::string>& arguments, Stdin stdin_is, St
     if (spawn_error != 0) {
         ADD_FAILURE() << "cannot start " << argv[0] << ": " << std::strerror(spawn_error);
     } else {
+        // Only the program may hold the writing side, or reading a stream would never end.
+        Close(sink.program_end);
         if (sink.is_stream) {
-            // Only the program may hold the writing side, or reading would never reach the end;
-            // and it is read while the program runs, so the program never waits for room.
-            close(sink.program_end);
-            sink.program_end = -1;
+            // Read while the program runs, so that it never waits for room.
             outcome.out = ReadToEnd(sink.reader_end);
         }
         int status;
         if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
             outcome.exit_status = WEXITSTATUS(status);
         }
-        if (!sink.is_stream && sink.reader_end >= 0 && lseek(sink.reader_end, 0, SEEK_SET) == 0) {
+        if (!sink.is_stream && sink.reader_end >= 0) {
             outcome.out = ReadToEnd(sink.reader_end);
         }
     }
