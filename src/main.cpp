@@ -9,10 +9,18 @@ int main()
     std::puts("Hello, world!");
     Print_Progress_Bar(0.33f);
 
-    // The stream's error indicator is sticky, so one flush and one check cover every write above:
-    // a full disk or a closed stdout must not end in exit status 0.
-    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-        std::fprintf(stderr, "hello-progress: write error: %s\n", std::strerror(errno));
+    // A full disk or a closed standard output must not end in exit status 0. The stream's error
+    // indicator is sticky, so it covers every write above; closing the stream then writes what is
+    // still buffered and closes the descriptor, where some file systems (NFS, a disk quota) first
+    // report that a write failed. After the close nothing may touch the stream again.
+    bool failed = std::ferror(stdout) != 0;
+    int reason = errno;
+    if (std::fclose(stdout) != 0) {
+        failed = true;
+        reason = errno;
+    }
+    if (failed) {
+        std::fprintf(stderr, "hello-progress: write error: %s\n", std::strerror(reason));
         return 1;
     }
     return 0;

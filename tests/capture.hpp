@@ -1,0 +1,38 @@
+#ifndef HELLO_PROGRESS_TESTS_CAPTURE_HPP
+#define HELLO_PROGRESS_TESTS_CAPTURE_HPP
+
+// Where the tests catch what is written. A file in memory needs no writable file system and no
+// TMPDIR, so the tests run in a build chroot with a read-only /tmp too.
+
+#include <cerrno>
+#include <string>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+// Close-on-exec, like every descriptor the tests open: the program must get 0, 1 and 2 only.
+inline int MemoryFile()
+{
+    return memfd_create("hello-progress-test", MFD_CLOEXEC);
+}
+
+// Reads to the end: of a file from its start, wherever its offset was left; of a pipe; or of a
+// terminal's master side up to the EIO that it reads once the slave side is closed everywhere.
+inline std::string ReadAll(int fd)
+{
+    lseek(fd, 0, SEEK_SET); // fails harmlessly on a pipe or a terminal, which read on
+    std::string contents;
+    char chunk[256];
+    for (;;) {
+        const ssize_t got = read(fd, chunk, sizeof chunk);
+        if (got > 0) {
+            contents.append(chunk, static_cast<std::size_t>(got));
+        } else if (got < 0 && errno == EINTR) {
+            continue;
+        } else {
+            return contents;
+        }
+    }
+}
+
+#endif

@@ -1,0 +1,352 @@
+#include "capture.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+enum class Stdin { UnreadPipe, Closed };
+enum class Stdout { File, Pipe, Terminal, HungUpTerminal, FullDevice, FailsAtClose, Closed };
+
+// What every row offers the program on an unread pipe. The writing side stays open until the
+// program has ended, so a program that reads its input to the end never ends; the test's timeout
+// then fails the row.
+const std::string kInput = "input that hello-progress must leave unread\n";
+
+// The program's standard output, and where this process reads back what reached it. A -1 means
+// none: a closed standard output, or nothing that can be read back.
+struct Sink {
+    int program_end = -1;
+    int reader_end = -1;
+    bool is_stream = false; // a pipe or a terminal, read while the program runs
+};
+
+void Close(int& fd)
+{
+    if (fd >= 0) {
+        close(fd);
+    }
+    fd = -1;
+}
+
+// A pseudo-terminal in raw mode, so that the master side reads back exactly the bytes written to
+// the slave side. O_NOCTTY on both: it must never become anyone's controlling terminal.
+bool OpenTerminal(Sink& sink)
+{
+    sink.reader_end = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (sink.reader_end < 0 || grantpt(sink.reader_end) != 0 || unlockpt(sink.reader_end) != 0) {
+        return false;
+    }
+    const char* slave = ptsname(sink.reader_end);
+    if (slave == nullptr) {
+        return false;
+    }
+    sink.program_end = open(slave, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    termios mode;
+    if (sink.program_end < 0 || tcgetattr(sink.program_end, &mode) != 0) {
+        return false;
+    }
+    cfmakeraw(&mode);
+    return tcsetattr(sink.program_end, TCSANOW, &mode) == 0;
+}
+
+bool OpenSink(Stdout kind, Sink& sink)
+{
+    switch (kind) {
+    case Stdout::File:
+    case Stdout::FailsAtClose:
+        sink.reader_end = MemoryFile();
+        sink.program_end = fcntl(sink.reader_end, F_DUPFD_CLOEXEC, 0);
+        return sink.program_end >= 0;
+    case Stdout::Pipe: {
+        int ends[2];
+        if (pipe2(ends, O_CLOEXEC) != 0) {
+            return false;
+        }
+        sink = {ends[1], ends[0], true};
+        return true;
+    }
+    case Stdout::Terminal:
+        sink.is_stream = true;
+        return OpenTerminal(sink);
+    case Stdout::HungUpTerminal:
+        // With the master side gone, every write to the slave side fails with EIO.
+        if (!OpenTerminal(sink)) {
+            return false;
+        }
+        Close(sink.reader_end);
+        return true;
+    case Stdout::FullDevice:
+        sink.program_end = open("/dev/full", O_WRONLY | O_CLOEXEC);
+        return sink.program_end >= 0;
+    case Stdout::Closed:
+        return true;
+    }
+    return false;
+}
+
+// The device that a row needs and that a build machine may lack, or nullptr where the row needs
+// none. Such a row is skipped where its device cannot be set up; any other setup failure fails it.
+const char* DeviceOf(Stdout kind)
+{
+    switch (kind) {
+    case Stdout::Terminal:
+    case Stdout::HungUpTerminal:
+        return "a pseudo-terminal";
+    case Stdout::FullDevice:
+        return "/dev/full";
+    default:
+        return nullptr;
+    }
+}
+
+// Each table row carries the name its test is reported under.
+template <typename Row> std::string NameOfRow(const testing::TestParamInfo<Row>& row)
+{
+    return row.param.name;
+}
+
+// GTEST_SKIP returns from the function it is in, which must return void.
+void SkipRow(const std::string& why)
+{
+    GTEST_SKIP() << why;
+}
+
+// The exit status of the launcher that makes the program's close fail, when it cannot set that up.
+const std::string kLauncherCannotRun = "exit status 125";
+
+std::string Ending(int status)
+{
+    if (WIFEXITED(status)) {
+        return "exit status " + std::to_string(WEXITSTATUS(status));
+    }
+    if (WIFSIGNALED(status)) {
+        return "killed by signal " + std::to_string(WTERMSIG(status)) + " (" +
+               strsignal(WTERMSIG(status)) + ")";
+    }
+    return "wait status " + std::to_string(status);
+}
+
+struct Outcome {
+    std::string ending; // "exit status 0", or the signal that killed the program
+    std::string out;
+    std::string err;
+    int input_unread = -1; // bytes of kInput left in the pipe
+};
+
+// Every descriptor that a run opens, closed however the run ends.
+struct RunDescriptors {
+    Sink sink;
+    int input[2] = {-1, -1};
+    int err = -1;
+    ~RunDescriptors()
+    {
+        Close(sink.program_end);
+        Close(sink.reader_end);
+        Close(input[0]);
+        Close(input[1]);
+        Close(err);
+    }
+};
+
+bool FillInput(int (&input)[2])
+{
+    return pipe2(input, O_CLOEXEC) == 0 &&
+           write(input[1], kInput.data(), kInput.size()) == static_cast<ssize_t>(kInput.size());
+}
+
+// Starts the program as its own process, with standard output and standard error captured. It
+// gives no outcome when the row could not be set up: it has then failed or skipped the row.
+std::optional<Outcome> RunProgram(const std::vector<std::string>& arguments, Stdin stdin_is,
+                                  Stdout stdout_is)
+{
+    RunDescriptors fds;
+    if (!OpenSink(stdout_is, fds.sink)) {
+        const std::string why =
+            std::string("cannot connect standard output: ") + std::strerror(errno);
+        if (const char* device = DeviceOf(stdout_is)) {
+            SkipRow(std::string("this machine cannot give the row ") + device + ": " + why);
+        } else {
+            ADD_FAILURE() << why;
+        }
+        return std::nullopt;
+    }
+    fds.err = MemoryFile();
+    if (fds.err < 0) {
+        ADD_FAILURE() << "cannot create a capture file: " << std::strerror(errno);
+        return std::nullopt;
+    }
+    if (stdin_is == Stdin::UnreadPipe && !FillInput(fds.input)) {
+        ADD_FAILURE() << "cannot fill the input pipe: " << std::strerror(errno);
+        return std::nullopt;
+    }
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (stdin_is == Stdin::UnreadPipe) {
+        posix_spawn_file_actions_adddup2(&actions, fds.input[0], STDIN_FILENO);
+    } else {
+        posix_spawn_file_actions_addclose(&actions, STDIN_FILENO);
+    }
+    if (fds.sink.program_end >= 0) {
+        posix_spawn_file_actions_adddup2(&actions, fds.sink.program_end, STDOUT_FILENO);
+    } else {
+        posix_spawn_file_actions_addclose(&actions, STDOUT_FILENO);
+    }
+    posix_spawn_file_actions_adddup2(&actions, fds.err, STDERR_FILENO);
+
+    std::vector<std::string> words{HELLO_PROGRESS_PATH};
+    if (stdout_is == Stdout::FailsAtClose) {
+        words.insert(words.begin(), CLOSE_FAILS_PATH);
+    }
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+
+    pid_t pid;
+    const int spawn_error = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawn_error != 0) {
+        ADD_FAILURE() << "cannot start " << argv[0] << ": " << std::strerror(spawn_error);
+        return std::nullopt;
+    }
+
+    Outcome outcome;
+    // Only the program may hold the writing side, or reading a stream would never end.
+    Close(fds.sink.program_end);
+    if (fds.sink.is_stream) {
+        // Read while the program runs, so that it never waits for room.
+        outcome.out = ReadAll(fds.sink.reader_end);
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    outcome.ending = Ending(status);
+    if (!fds.sink.is_stream && fds.sink.reader_end >= 0) {
+        outcome.out = ReadAll(fds.sink.reader_end);
+    }
+    outcome.err = ReadAll(fds.err);
+    if (fds.input[0] >= 0 && ioctl(fds.input[0], FIONREAD, &outcome.input_unread) != 0) {
+        outcome.input_unread = -1;
+    }
+    if (stdout_is == Stdout::FailsAtClose && outcome.ending == kLauncherCannotRun) {
+        SkipRow(outcome.err);
+        return std::nullopt;
+    }
+    return outcome;
+}
+
+std::string ExpectedOutput()
+{
+    const int fixture = open(EXPECTED_OUTPUT_PATH, O_RDONLY | O_CLOEXEC);
+    if (fixture < 0) {
+        ADD_FAILURE() << "cannot open " << EXPECTED_OUTPUT_PATH << ": " << std::strerror(errno);
+        return {};
+    }
+    std::string contents = ReadAll(fixture);
+    close(fixture);
+    return contents;
+}
+
+struct RunCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    Stdin stdin_is;
+    Stdout stdout_is;
+};
+
+// A failure names its row rather than dumping the row's bytes.
+void PrintTo(const RunCase& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+class Program : public testing::TestWithParam<RunCase> {};
+
+TEST_P(Program, WritesTheGreetingAndTheBarAndExitsZero)
+{
+    const RunCase& row = GetParam();
+    const std::optional<Outcome> outcome = RunProgram(row.arguments, row.stdin_is, row.stdout_is);
+    if (!outcome) {
+        return;
+    }
+    EXPECT_EQ(outcome->ending, "exit status 0");
+    EXPECT_EQ(outcome->out, ExpectedOutput());
+    EXPECT_EQ(outcome->err, "");
+    if (row.stdin_is == Stdin::UnreadPipe) {
+        EXPECT_EQ(outcome->input_unread, static_cast<int>(kInput.size()));
+    }
+}
+
+const RunCase kRuns[] = {
+    // Standard input is a pipe that holds bytes and stays open: every byte must stay unread.
+    {"PlainRunLeavesStdinUnread", {}, Stdin::UnreadPipe, Stdout::File},
+    {"ArgumentsAreIgnored", {"--help", "0.9", ""}, Stdin::UnreadPipe, Stdout::File},
+    {"ClosedStdinChangesNothing", {}, Stdin::Closed, Stdout::File},
+    {"IntoAPipe", {}, Stdin::UnreadPipe, Stdout::Pipe},
+    // A terminal is line-buffered: each line leaves at its newline, not in the final flush.
+    {"OnATerminal", {}, Stdin::UnreadPipe, Stdout::Terminal},
+};
+
+INSTANTIATE_TEST_SUITE_P(Runs, Program, testing::ValuesIn(kRuns), NameOfRow<RunCase>);
+
+struct WriteErrorCase {
+    const char* name;
+    Stdout stdout_is;
+    int error; // the errno whose text the message must give
+};
+
+void PrintTo(const WriteErrorCase& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+class WriteError : public testing::TestWithParam<WriteErrorCase> {};
+
+TEST_P(WriteError, IsReportedOnStderrWithExitStatusOne)
+{
+    const WriteErrorCase& row = GetParam();
+    const std::optional<Outcome> outcome = RunProgram({}, Stdin::UnreadPipe, row.stdout_is);
+    if (!outcome) {
+        return;
+    }
+    EXPECT_EQ(outcome->ending, "exit status 1");
+    EXPECT_EQ(outcome->err,
+              std::string("hello-progress: write error: ") + std::strerror(row.error) + "\n");
+}
+
+const WriteErrorCase kWriteErrors[] = {
+    {"FullDevice", Stdout::FullDevice, ENOSPC},
+    {"ClosedStdout", Stdout::Closed, EBADF},
+    // Each line fails as it is written, so the final flush has nothing left to fail on: only the
+    // stream's sticky error indicator still knows.
+    {"HungUpTerminal", Stdout::HungUpTerminal, EIO},
+    // Every write succeeds and only the close fails, as on NFS or with a quota checked at close.
+    {"FailsAtClose", Stdout::FailsAtClose, EIO},
+};
+
+INSTANTIATE_TEST_SUITE_P(Runs, WriteError, testing::ValuesIn(kWriteErrors),
+                         NameOfRow<WriteErrorCase>);
+
+} // namespace
