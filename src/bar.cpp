@@ -1,5 +1,6 @@
 #include "bar.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -7,6 +8,11 @@
 void Print_Progress_Bar(float fill)
 {
     const int width = 26;
+    char bar[width + 1];
+    for (int cell = 0; cell < width; ++cell) {
+        bar[cell] = '*';
+    }
+    bar[width] = '\0';
 
     // A NaN passes both clamps below, and converting it to int is undefined behaviour. It is
     // recognised by its bits, not by std::isnan, because -ffast-math lets a compiler assume that
@@ -26,18 +32,18 @@ void Print_Progress_Bar(float fill)
     // The cell count is decided by the product rounded to single precision: for cells 15, 17, 19,
     // 21, 23 and 25 the float nearest to k/26 lies below k/26, and only that rounding lifts 26
     // times it to exactly k. The exact product of a float and 26 has at most 29 significant bits,
-    // so a register of any width holds it unrounded, x87's 64-bit ones included, and i386
-    // compilers may keep it there through a cast or a float variable. A store to a volatile float
-    // must happen as written, and it rounds the product once, to nearest even, on every target.
+    // so a register wider than a float holds it unrounded. x87's registers are, and compilers for
+    // i386 may keep the product there through a cast or a float variable. A store to a volatile
+    // float must happen as written, and it rounds the exact product once, to nearest with ties to
+    // even: the very result that a single-precision multiply gives on other targets.
     volatile float product = static_cast<float>(width) * fill;
     const int filled = static_cast<int>(product);
 
-    // The loop's own bound keeps every write inside the buffer, whatever the count came to.
-    char bar[width + 1];
-    for (int cell = 0; cell < width; ++cell) {
-        bar[cell] = cell < filled ? '*' : ' ';
+    // The count lies in [0, 26] by the float reasoning above. The loop's bounds keep every write
+    // inside the buffer by integer reasoning alone, whatever the count came to.
+    for (int cell = std::max(filled, 0); cell < width; ++cell) {
+        bar[cell] = ' ';
     }
-    bar[width] = '\0';
 
     // Any write error stays in the stream's sticky error indicator, which main checks once.
     std::printf("|%s|\n", bar);
