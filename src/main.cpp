@@ -14,7 +14,7 @@ int main()
     // still buffered and closes the descriptor, where some file systems (NFS, a disk quota) first
     // report that a write failed. After the close nothing may touch the stream again.
     bool failed = std::ferror(stdout) != 0;
-    int reason = errno;
+    int reason = failed ? errno : 0; // a successful run never pays for a call to find errno
     if (std::fclose(stdout) != 0) {
         failed = true;
         reason = errno;
