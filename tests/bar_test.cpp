@@ -59,10 +59,7 @@ struct RendererCase {
 };
 
 // A failure names its row rather than dumping the row's bytes.
-void PrintTo(const RendererCase& row, std::ostream* os)
-{
-    *os << row.name;
-}
+void PrintTo(const RendererCase& row, std::ostream* os) { *os << row.name; }
 
 class Renderer : public testing::TestWithParam<RendererCase> {};
 
@@ -115,11 +112,12 @@ class CellBoundary : public testing::TestWithParam<int> {};
 TEST_P(CellBoundary, NearestFloatToKOver26FillsKCellsAndTheFloatBelowFillsOneFewer)
 {
     const int k = GetParam();
-    // The float nearest to k/26: division is correctly rounded. Where x87 rounds the quotient to
-    // its wider format first, the store to a volatile float rounds it again, and that second
-    // rounding cannot meet a tie: k/26 repeats every 12 bits, so it is never that close to one.
-    const volatile float quotient = static_cast<float>(k) / 26.0f;
-    const float smallest = quotient;
+    // The float nearest to k/26, by way of double. Unless it is exact, k/26 repeats every 12
+    // bits, so it lies far from any point halfway between two floats: neither a quotient a unit
+    // off in the last place of a double (as -ffast-math's reciprocal may give) nor one kept wider
+    // (x87) rounds to another float. The volatile makes the rounding to float happen here.
+    const volatile float nearest = static_cast<float>(k / 26.0);
+    const float smallest = nearest;
     const float below = std::nextafter(smallest, 0.0f);
     EXPECT_EQ(CaptureStdout([&] { Print_Progress_Bar(smallest); }), Line(k));
     EXPECT_EQ(CaptureStdout([&] { Print_Progress_Bar(below); }), Line(k - 1));

@@ -11,10 +11,7 @@
 #include <unistd.h>
 
 // Close-on-exec, like every descriptor the tests open: the program must get 0, 1 and 2 only.
-inline int MemoryFile()
-{
-    return memfd_create("hello-progress-test", MFD_CLOEXEC);
-}
+inline int MemoryFile() { return memfd_create("hello-progress-test", MFD_CLOEXEC); }
 
 // Reads to the end: of a file from its start, wherever its offset was left; of a pipe; or of a
 // terminal's master side up to the EIO that it reads once the slave side is closed everywhere.

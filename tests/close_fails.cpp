@@ -35,8 +35,8 @@ constexpr unsigned kArchitecture = 0; // none known to this launcher: the row is
 #endif
 
 // The low 32 bits of the first argument, where the descriptor is.
-constexpr unsigned kDescriptorOffset = offsetof(seccomp_data, args[0]) +
-                                       (__BYTE_ORDER__ == __ORDER_BIG_ENDIAN__ ? 4 : 0);
+constexpr unsigned kDescriptorOffset =
+    offsetof(seccomp_data, args[0]) + (__BYTE_ORDER__ == __ORDER_BIG_ENDIAN__ ? 4 : 0);
 
 int CannotRun(const char* what)
 {

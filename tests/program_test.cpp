@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/ioctl.h>
@@ -125,10 +126,7 @@ template <typename Row> std::string NameOfRow(const testing::TestParamInfo<Row>&
 }
 
 // GTEST_SKIP returns from the function it is in, which must return void.
-void SkipRow(const std::string& why)
-{
-    GTEST_SKIP() << why;
-}
+void SkipRow(const std::string& why) { GTEST_SKIP() << why; }
 
 // The exit status of the launcher that makes the program's close fail, when it cannot set that up.
 const std::string kLauncherCannotRun = "exit status 125";
@@ -167,6 +165,23 @@ struct RunDescriptors {
     }
 };
 
+// Descriptors that this process inherited without close-on-exec stay out of the program too: it
+// gets 0, 1 and 2 and nothing else. Without /proc only the tests' own close-on-exec holds.
+void CloseInherited(posix_spawn_file_actions_t& actions)
+{
+    DIR* listing = opendir("/proc/self/fd");
+    if (listing == nullptr) {
+        return;
+    }
+    while (const dirent* entry = readdir(listing)) {
+        const int fd = std::atoi(entry->d_name);
+        if (fd > STDERR_FILENO && fd != dirfd(listing) && (fcntl(fd, F_GETFD) & FD_CLOEXEC) == 0) {
+            posix_spawn_file_actions_addclose(&actions, fd);
+        }
+    }
+    closedir(listing);
+}
+
 bool FillInput(int (&input)[2])
 {
     return pipe2(input, O_CLOEXEC) == 0 &&
@@ -183,7 +198,7 @@ std::optional<Outcome> RunProgram(const std::vector<std::string>& arguments, Std
         const std::string why =
             std::string("cannot connect standard output: ") + std::strerror(errno);
         if (const char* device = DeviceOf(stdout_is)) {
-            SkipRow(std::string("this machine cannot give the row ") + device + ": " + why);
+            SkipRow(std::string("needs ") + device + ", which this machine cannot give: " + why);
         } else {
             ADD_FAILURE() << why;
         }
@@ -201,6 +216,7 @@ std::optional<Outcome> RunProgram(const std::vector<std::string>& arguments, Std
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
+    CloseInherited(actions);
     if (stdin_is == Stdin::UnreadPipe) {
         posix_spawn_file_actions_adddup2(&actions, fds.input[0], STDIN_FILENO);
     } else {
@@ -277,10 +293,7 @@ struct RunCase {
 };
 
 // A failure names its row rather than dumping the row's bytes.
-void PrintTo(const RunCase& row, std::ostream* os)
-{
-    *os << row.name;
-}
+void PrintTo(const RunCase& row, std::ostream* os) { *os << row.name; }
 
 class Program : public testing::TestWithParam<RunCase> {};
 
@@ -317,10 +330,7 @@ struct WriteErrorCase {
     int error; // the errno whose text the message must give
 };
 
-void PrintTo(const WriteErrorCase& row, std::ostream* os)
-{
-    *os << row.name;
-}
+void PrintTo(const WriteErrorCase& row, std::ostream* os) { *os << row.name; }
 
 class WriteError : public testing::TestWithParam<WriteErrorCase> {};
 
