@@ -25,11 +25,21 @@ extern char** environ;
 namespace {
 
 enum class Stdin { UnreadPipe, Closed };
-enum class Stdout { File, Pipe, Terminal, HungUpTerminal, FullDevice, FailsAtClose, Closed };
+enum class Stdout {
+    File,
+    Pipe,
+    Terminal,
+    HungUpTerminal,
+    FullDevice,
+    FailsAtClose,
+    ReaderGone, // a pipe whose reading side is closed
+    Closed,
+};
+enum class Sigpipe { Default, Ignored };
 
-// What every row offers the program on an unread pipe. The writing side stays open until the
-// program has ended, so a program that reads its input to the end never ends; the test's timeout
-// then fails the row.
+// Standard input, unless a row closes it: a pipe that holds these bytes and whose writing side
+// stays open until the program has ended. Every byte must still be there then. A program that
+// read its input to the end would never end, and the test's timeout would fail the row.
 const std::string kInput = "input that hello-progress must leave unread\n";
 
 // The program's standard output, and where this process reads back what reached it. A -1 means
@@ -98,6 +108,15 @@ bool OpenSink(Stdout kind, Sink& sink)
     case Stdout::FullDevice:
         sink.program_end = open("/dev/full", O_WRONLY | O_CLOEXEC);
         return sink.program_end >= 0;
+    case Stdout::ReaderGone: {
+        int ends[2];
+        if (pipe2(ends, O_CLOEXEC) != 0) {
+            return false;
+        }
+        close(ends[0]);
+        sink.program_end = ends[1];
+        return true;
+    }
     case Stdout::Closed:
         return true;
     }
@@ -131,14 +150,18 @@ void SkipRow(const std::string& why) { GTEST_SKIP() << why; }
 // The exit status of the launcher that makes the program's close fail, when it cannot set that up.
 const std::string kLauncherCannotRun = "exit status 125";
 
+std::string KilledBy(int signal)
+{
+    return "killed by signal " + std::to_string(signal) + " (" + strsignal(signal) + ")";
+}
+
 std::string Ending(int status)
 {
     if (WIFEXITED(status)) {
         return "exit status " + std::to_string(WEXITSTATUS(status));
     }
     if (WIFSIGNALED(status)) {
-        return "killed by signal " + std::to_string(WTERMSIG(status)) + " (" +
-               strsignal(WTERMSIG(status)) + ")";
+        return KilledBy(WTERMSIG(status));
     }
     return "wait status " + std::to_string(status);
 }
@@ -191,7 +214,7 @@ bool FillInput(int (&input)[2])
 // Starts the program as its own process, with standard output and standard error captured. It
 // gives no outcome when the row could not be set up: it has then failed or skipped the row.
 std::optional<Outcome> RunProgram(const std::vector<std::string>& arguments, Stdin stdin_is,
-                                  Stdout stdout_is)
+                                  Stdout stdout_is, Sigpipe sigpipe = Sigpipe::Default)
 {
     RunDescriptors fds;
     if (!OpenSink(stdout_is, fds.sink)) {
@@ -240,9 +263,24 @@ std::optional<Outcome> RunProgram(const std::vector<std::string>& arguments, Std
     }
     argv.push_back(nullptr);
 
+    // The program gets SIGPIPE at its default, as from a shell, whatever this process was given,
+    // unless the row asks for it ignored: an ignored signal stays ignored across exec. This
+    // process ignores it from now on, which only spares it from dying on a pipe of its own.
+    std::signal(SIGPIPE, SIG_IGN);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    if (sigpipe == Sigpipe::Default) {
+        sigaddset(&defaults, SIGPIPE);
+    }
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+
     pid_t pid;
-    const int spawn_error = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    const int spawn_error = posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
     if (spawn_error != 0) {
         ADD_FAILURE() << "cannot start " << argv[0] << ": " << std::strerror(spawn_error);
         return std::nullopt;
@@ -328,6 +366,7 @@ struct WriteErrorCase {
     const char* name;
     Stdout stdout_is;
     int error; // the errno whose text the message must give
+    Sigpipe sigpipe;
 };
 
 void PrintTo(const WriteErrorCase& row, std::ostream* os) { *os << row.name; }
@@ -337,7 +376,8 @@ class WriteError : public testing::TestWithParam<WriteErrorCase> {};
 TEST_P(WriteError, IsReportedOnStderrWithExitStatusOne)
 {
     const WriteErrorCase& row = GetParam();
-    const std::optional<Outcome> outcome = RunProgram({}, Stdin::UnreadPipe, row.stdout_is);
+    const std::optional<Outcome> outcome =
+        RunProgram({}, Stdin::UnreadPipe, row.stdout_is, row.sigpipe);
     if (!outcome) {
         return;
     }
@@ -347,16 +387,28 @@ TEST_P(WriteError, IsReportedOnStderrWithExitStatusOne)
 }
 
 const WriteErrorCase kWriteErrors[] = {
-    {"FullDevice", Stdout::FullDevice, ENOSPC},
-    {"ClosedStdout", Stdout::Closed, EBADF},
+    {"FullDevice", Stdout::FullDevice, ENOSPC, Sigpipe::Default},
+    {"ClosedStdout", Stdout::Closed, EBADF, Sigpipe::Default},
     // Each line fails as it is written, so the final flush has nothing left to fail on: only the
     // stream's sticky error indicator still knows.
-    {"HungUpTerminal", Stdout::HungUpTerminal, EIO},
+    {"HungUpTerminal", Stdout::HungUpTerminal, EIO, Sigpipe::Default},
     // Every write succeeds and only the close fails, as on NFS or with a quota checked at close.
-    {"FailsAtClose", Stdout::FailsAtClose, EIO},
+    {"FailsAtClose", Stdout::FailsAtClose, EIO, Sigpipe::Default},
+    {"ReaderGoneWithSigpipeIgnored", Stdout::ReaderGone, EPIPE, Sigpipe::Ignored},
 };
 
 INSTANTIATE_TEST_SUITE_P(Runs, WriteError, testing::ValuesIn(kWriteErrors),
                          NameOfRow<WriteErrorCase>);
+
+// Like most programs, it leaves SIGPIPE at its default, so a reader that has gone ends it quietly.
+TEST(ReaderGone, EndsTheProgramBySigpipe)
+{
+    const std::optional<Outcome> outcome = RunProgram({}, Stdin::UnreadPipe, Stdout::ReaderGone);
+    if (!outcome) {
+        return;
+    }
+    EXPECT_EQ(outcome->ending, KilledBy(SIGPIPE));
+    EXPECT_EQ(outcome->err, "");
+}
 
 } // namespace
