@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 int main()
 {
@@ -20,7 +19,8 @@ int main()
         reason = errno;
     }
     if (failed) {
-        std::fprintf(stderr, "hello-progress: write error: %s\n", std::strerror(reason));
+        errno = reason; // perror gives its text after the prefix and ": "
+        std::perror("hello-progress: write error");
         return 1;
     }
     return 0;
