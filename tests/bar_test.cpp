@@ -1,5 +1,5 @@
 #include "bar.hpp"
-#include "capture.hpp"
+#include "support.hpp"
 
 #include <gtest/gtest.h>
 
@@ -100,9 +100,7 @@ const RendererCase kFractions[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Fractions, Renderer, testing::ValuesIn(kFractions),
-                         [](const testing::TestParamInfo<RendererCase>& row) {
-                             return std::string(row.param.name);
-                         });
+                         NameOfRow<RendererCase>);
 
 // The filled count only grows with the fraction, so these boundaries fix the line for every
 // fraction in [0, 1]. At k = 15, 17, 19, 21, 23 and 25 the float nearest to k/26 lies below k/26:

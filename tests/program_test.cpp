@@ -1,4 +1,4 @@
-#include "capture.hpp"
+#include "support.hpp"
 
 #include <gtest/gtest.h>
 
@@ -108,15 +108,14 @@ bool OpenSink(Stdout kind, Sink& sink)
     case Stdout::FullDevice:
         sink.program_end = open("/dev/full", O_WRONLY | O_CLOEXEC);
         return sink.program_end >= 0;
-    case Stdout::ReaderGone: {
-        int ends[2];
-        if (pipe2(ends, O_CLOEXEC) != 0) {
+    case Stdout::ReaderGone:
+        // With the reading side gone, every write to the pipe raises SIGPIPE or fails with EPIPE.
+        if (!OpenSink(Stdout::Pipe, sink)) {
             return false;
         }
-        close(ends[0]);
-        sink.program_end = ends[1];
+        sink.is_stream = false;
+        Close(sink.reader_end);
         return true;
-    }
     case Stdout::Closed:
         return true;
     }
@@ -136,12 +135,6 @@ const char* DeviceOf(Stdout kind)
     default:
         return nullptr;
     }
-}
-
-// Each table row carries the name its test is reported under.
-template <typename Row> std::string NameOfRow(const testing::TestParamInfo<Row>& row)
-{
-    return row.param.name;
 }
 
 // GTEST_SKIP returns from the function it is in, which must return void.

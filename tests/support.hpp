@@ -1,14 +1,23 @@
-#ifndef HELLO_PROGRESS_TESTS_CAPTURE_HPP
-#define HELLO_PROGRESS_TESTS_CAPTURE_HPP
+#ifndef HELLO_PROGRESS_TESTS_SUPPORT_HPP
+#define HELLO_PROGRESS_TESTS_SUPPORT_HPP
 
-// Where the tests catch what is written. A file in memory needs no writable file system and no
-// TMPDIR, so the tests run in a build chroot with a read-only /tmp too.
+// What both test files share: table rows that name their tests, and where the tests catch what
+// is written. A file in memory needs no writable file system and no TMPDIR, so the tests run in a
+// build chroot with a read-only /tmp too.
+
+#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <string>
 
 #include <sys/mman.h>
 #include <unistd.h>
+
+// Each table row carries the name its test is reported under.
+template <typename Row> std::string NameOfRow(const testing::TestParamInfo<Row>& row)
+{
+    return row.param.name;
+}
 
 // Close-on-exec, like every descriptor the tests open: the program must get 0, 1 and 2 only.
 inline int MemoryFile() { return memfd_create("hello-progress-test", MFD_CLOEXEC); }
