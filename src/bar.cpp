@@ -18,6 +18,7 @@ void Print_Progress_Bar(float fill)
     // recognised by its bits, not by std::isnan, because -ffast-math lets a compiler assume that
     // no NaN exists and fold std::isnan to false.
     std::uint32_t bits;
+    static_assert(sizeof bits == sizeof fill, "a float must be 32 bits");
     std::memcpy(&bits, &fill, sizeof bits);
     if ((bits & 0x7FFFFFFFu) > 0x7F800000u) {
         fill = 0.0f;
@@ -31,7 +32,7 @@ void Print_Progress_Bar(float fill)
 
     // The cell count is decided by the product rounded to single precision: for cells 15, 17, 19,
     // 21, 23 and 25 the float nearest to k/26 lies below k/26, and only that rounding lifts 26
-    // times it to exactly k. The exact product of a float and 26 has at most 29 significant bits,
+    // times it to exactly k. The exact product of a float and 26 has at most 28 significant bits,
     // so a register wider than a float holds it unrounded. x87's registers are, and compilers for
     // i386 may keep the product there through a cast or a float variable. A store to a volatile
     // float must happen as written, and it rounds the exact product once, to nearest with ties to
@@ -45,6 +46,6 @@ void Print_Progress_Bar(float fill)
         bar[cell] = ' ';
     }
 
-    // Any write error stays in the stream's sticky error indicator, which main checks once.
+    // A failed write is not lost: it stays in the stream's sticky error indicator for the caller.
     std::printf("|%s|\n", bar);
 }
