@@ -44,14 +44,6 @@ std::string Line(int filled)
            std::string(static_cast<std::size_t>(26 - filled), ' ') + "|\n";
 }
 
-float FromBits(std::uint32_t bits)
-{
-    float value;
-    static_assert(sizeof value == sizeof bits, "float must be 32 bits");
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
-
 struct RendererCase {
     const char* name;
     float fill;
@@ -70,7 +62,6 @@ TEST_P(Renderer, DrawsTheFilledCellsFromTheLeft)
 }
 
 const float kInfinity = std::numeric_limits<float>::infinity();
-const float kQuietNaN = std::numeric_limits<float>::quiet_NaN();
 
 const RendererCase kFractions[] = {
     {"Zero", 0.0f, 0},
@@ -90,17 +81,77 @@ const RendererCase kFractions[] = {
     {"SmallestSubnormal", std::numeric_limits<float>::denorm_min(), 0},
     // 26 times it is 1.03999996, so one cell.
     {"PointZeroFour", 0.04f, 1},
-    // Every NaN, whatever its sign or payload, draws the empty bar.
-    {"QuietNaN", kQuietNaN, 0},
-    {"NegativeNaN", -kQuietNaN, 0},
-    {"SignalingNaN", std::numeric_limits<float>::signaling_NaN(), 0},
-    {"NaNWithPayload", FromBits(0x7FC12345u), 0},
-    {"SmallestNaN", FromBits(0x7F800001u), 0},
-    {"NegativeNaNAllBitsSet", FromBits(0xFFFFFFFFu), 0},
 };
 
 INSTANTIATE_TEST_SUITE_P(Fractions, Renderer, testing::ValuesIn(kFractions),
                          NameOfRow<RendererCase>);
+
+// Every NaN, whatever its sign or payload, draws the empty bar. The rows are bit patterns, made
+// into a float only in the test body: on i386 a float may travel through an x87 register, and
+// loading a signalling NaN there quiets it, so that a table of floats could hand the renderer
+// quiet NaNs only.
+//
+// In the default and i386 builds these rows pass even without the renderer's NaN check, because
+// the undefined conversion of a NaN to int gives INT_MIN there, and the clearing loop's lower
+// bound turns that into the empty bar. The sanitize workflow, which stops at that conversion, and
+// the fast-math workflow are what catch a missing check.
+struct NaNCase {
+    const char* name;
+    std::uint32_t bits;
+};
+
+void PrintTo(const NaNCase& row, std::ostream* os) { *os << row.name; }
+
+// Calls draw with the float that has these bits. Both the check of the bits and the renderer are
+// called from here, through a pointer that the compiler cannot see through, so that the same
+// instructions pass the float to each.
+void CallWithBits(void (*draw)(float), std::uint32_t bits)
+{
+    float fill;
+    static_assert(sizeof fill == sizeof bits, "a float must be 32 bits");
+    std::memcpy(&fill, &bits, sizeof fill);
+    draw(fill);
+}
+void (*volatile const call_with_bits)(void (*)(float), std::uint32_t) = CallWithBits;
+
+// Whether a call received exactly the bits sent. They are compared as integers, so that the check
+// itself has no need to load the float into an x87 register.
+std::uint32_t sent_bits = 0;
+bool arrived_intact = false;
+void Receive(float fill)
+{
+    std::uint32_t bits;
+    std::memcpy(&bits, &fill, sizeof bits);
+    arrived_intact = bits == sent_bits;
+}
+
+class NaN : public testing::TestWithParam<NaNCase> {};
+
+TEST_P(NaN, DrawsTheEmptyBar)
+{
+    const NaNCase& row = GetParam();
+    sent_bits = row.bits;
+    call_with_bits(Receive, row.bits);
+    if (!arrived_intact) {
+        GTEST_SKIP()
+            << "this build changes the bits of this NaN on the way into a call (x87 "
+               "quiets a signalling NaN that it loads), so the renderer cannot be given it";
+    }
+    EXPECT_EQ(CaptureStdout([&] { call_with_bits(Print_Progress_Bar, row.bits); }), Line(0));
+}
+
+const NaNCase kNaNs[] = {
+    {"QuietNaN", 0x7FC00000u},
+    {"NegativeNaN", 0xFFC00000u},
+    {"NaNWithPayload", 0x7FC12345u},
+    {"NegativeNaNAllBitsSet", 0xFFFFFFFFu},
+    // Signalling NaNs: the leading bit of the fraction is clear.
+    {"SignalingNaN", 0x7FA00000u},
+    {"SmallestNaN", 0x7F800001u},
+    {"NegativeSignalingNaN", 0xFFBFFFFFu},
+};
+
+INSTANTIATE_TEST_SUITE_P(EveryKind, NaN, testing::ValuesIn(kNaNs), NameOfRow<NaNCase>);
 
 // The filled count only grows with the fraction, so these boundaries fix the line for every
 // fraction in [0, 1]. At k = 15, 17, 19, 21, 23 and 25 the float nearest to k/26 lies below k/26:
