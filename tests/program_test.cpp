@@ -256,19 +256,24 @@ std::optional<Outcome> RunProgram(const std::vector<std::string>& arguments, Std
     }
     argv.push_back(nullptr);
 
-    // The program gets SIGPIPE at its default, as from a shell, whatever this process was given,
-    // unless the row asks for it ignored: an ignored signal stays ignored across exec. This
-    // process ignores it from now on, which only spares it from dying on a pipe of its own.
+    // The program gets its signals as a shell leaves them, whatever this process was given: each
+    // at its default and none blocked, unless the row asks for SIGPIPE ignored. An ignored signal
+    // stays ignored across exec, and so does a blocked one, which would turn a write to a pipe
+    // without a reader into EPIPE. This process ignores SIGPIPE from now on, which only spares it
+    // from dying on a pipe of its own.
     std::signal(SIGPIPE, SIG_IGN);
     sigset_t defaults;
-    sigemptyset(&defaults);
-    if (sigpipe == Sigpipe::Default) {
-        sigaddset(&defaults, SIGPIPE);
+    sigfillset(&defaults);
+    if (sigpipe == Sigpipe::Ignored) {
+        sigdelset(&defaults, SIGPIPE);
     }
+    sigset_t none;
+    sigemptyset(&none);
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 
     pid_t pid;
     const int spawn_error = posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ);
@@ -349,7 +354,7 @@ const RunCase kRuns[] = {
     {"ArgumentsAreIgnored", {"--help", "0.9", ""}, Stdin::UnreadPipe, Stdout::File},
     {"ClosedStdinChangesNothing", {}, Stdin::Closed, Stdout::File},
     {"IntoAPipe", {}, Stdin::UnreadPipe, Stdout::Pipe},
-    // A terminal is line-buffered: each line leaves at its newline, not in the final flush.
+    // On a terminal the stream is line-buffered, not fully buffered: the same bytes must arrive.
     {"OnATerminal", {}, Stdin::UnreadPipe, Stdout::Terminal},
 };
 
@@ -393,15 +398,39 @@ const WriteErrorCase kWriteErrors[] = {
 INSTANTIATE_TEST_SUITE_P(Runs, WriteError, testing::ValuesIn(kWriteErrors),
                          NameOfRow<WriteErrorCase>);
 
+// What the process that runs the tests does with SIGPIPE before it starts the program. A test
+// runner may leave the signal blocked, and the program must not inherit that.
+struct RunnerCase {
+    const char* name;
+    bool blocks_sigpipe;
+};
+
+void PrintTo(const RunnerCase& row, std::ostream* os) { *os << row.name; }
+
+class ReaderGone : public testing::TestWithParam<RunnerCase> {};
+
 // Like most programs, it leaves SIGPIPE at its default, so a reader that has gone ends it quietly.
-TEST(ReaderGone, EndsTheProgramBySigpipe)
+TEST_P(ReaderGone, EndsTheProgramBySigpipe)
 {
+    sigset_t sigpipe;
+    sigemptyset(&sigpipe);
+    sigaddset(&sigpipe, SIGPIPE);
+    sigset_t before;
+    pthread_sigmask(GetParam().blocks_sigpipe ? SIG_BLOCK : SIG_UNBLOCK, &sigpipe, &before);
     const std::optional<Outcome> outcome = RunProgram({}, Stdin::UnreadPipe, Stdout::ReaderGone);
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
     if (!outcome) {
         return;
     }
     EXPECT_EQ(outcome->ending, KilledBy(SIGPIPE));
     EXPECT_EQ(outcome->err, "");
 }
+
+const RunnerCase kRunners[] = {
+    {"RunnerLeavesSigpipeUnblocked", false},
+    {"RunnerBlocksSigpipe", true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Runs, ReaderGone, testing::ValuesIn(kRunners), NameOfRow<RunnerCase>);
 
 } // namespace
