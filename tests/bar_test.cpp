@@ -87,9 +87,9 @@ INSTANTIATE_TEST_SUITE_P(Fractions, Renderer, testing::ValuesIn(kFractions),
                          NameOfRow<RendererCase>);
 
 // Every NaN, whatever its sign or payload, draws the empty bar. The rows are bit patterns, made
-// into a float only in the test body: on i386 a float may travel through an x87 register, and
-// loading a signalling NaN there quiets it, so that a table of floats could hand the renderer
-// quiet NaNs only.
+// into a float only by the call that passes it on: on i386 a float may travel through an x87
+// register, and loading a signalling NaN there quiets it, so that a table of floats could hand
+// the renderer quiet NaNs only.
 //
 // In the default and i386 builds these rows pass even without the renderer's NaN check, because
 // the undefined conversion of a NaN to int gives INT_MIN there, and the clearing loop's lower
