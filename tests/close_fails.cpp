@@ -3,8 +3,11 @@
 // filter makes the kernel answer close(1) with that error without closing anything; it needs no
 // privilege and it passes to the program across exec.
 //
-// Usage: close-fails PROGRAM [ARGUMENT...]. Where the filter cannot be set up, it says why on
-// standard error and exits with status 125, and the test skips its row.
+// Usage: close-fails PROGRAM [ARGUMENT...]. Whatever goes wrong, it says why on standard error.
+// Where the kernel cannot give the filter (it has no seccomp, or this launcher knows no
+// architecture for this build) it exits with status 125, and the test skips its row. A program
+// that cannot be run gives 127, or 126, as a shell does; any other failure gives 2. Those fail
+// the row: the machine could run it, so something is broken.
 
 #include <cerrno>
 #include <cstddef>
@@ -20,7 +23,8 @@
 
 namespace {
 
-constexpr int kCannotRun = 125;
+constexpr int kNoFilter = 125;
+constexpr int kFailed = 2;
 
 #if defined(__x86_64__) && !defined(__ILP32__)
 constexpr unsigned kArchitecture = AUDIT_ARCH_X86_64;
@@ -38,11 +42,15 @@ constexpr unsigned kArchitecture = 0; // none known to this launcher: the row is
 constexpr unsigned kDescriptorOffset =
     offsetof(seccomp_data, args[0]) + (__BYTE_ORDER__ == __ORDER_BIG_ENDIAN__ ? 4 : 0);
 
-int CannotRun(const char* what)
+int Report(const char* what, int status)
 {
     std::fprintf(stderr, "close-fails: %s: %s\n", what, std::strerror(errno));
-    return kCannotRun;
+    return status;
 }
+
+// A kernel built without seccomp filters, or one older than no_new_privs, rejects the request as
+// one it does not know.
+int PrctlFailed(const char* what) { return Report(what, errno == EINVAL ? kNoFilter : kFailed); }
 
 } // namespace
 
@@ -50,11 +58,11 @@ int main(int argc, char** argv)
 {
     if (argc < 2) {
         std::fprintf(stderr, "usage: close-fails PROGRAM [ARGUMENT...]\n");
-        return kCannotRun;
+        return kFailed;
     }
     if (kArchitecture == 0) {
         errno = ENOSYS;
-        return CannotRun("no seccomp architecture is known for this build");
+        return Report("no seccomp architecture is known for this build", kNoFilter);
     }
 
     sock_filter rules[] = {
@@ -73,11 +81,11 @@ int main(int argc, char** argv)
     // Without privilege, the kernel takes a filter only from a process that has given up gaining
     // any, so that the filter cannot mislead a set-user-ID program.
     if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) {
-        return CannotRun("cannot set no_new_privs");
+        return PrctlFailed("cannot set no_new_privs");
     }
     if (prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter, 0, 0) != 0) {
-        return CannotRun("cannot install the seccomp filter");
+        return PrctlFailed("cannot install the seccomp filter");
     }
     execv(argv[1], argv + 1);
-    return CannotRun(argv[1]);
+    return Report(argv[1], errno == ENOENT ? 127 : 126);
 }

@@ -58,90 +58,113 @@ void Close(int& fd)
     fd = -1;
 }
 
+// How setting up a row's standard output went. A build chroot may lack a device that a row
+// needs, and the row is skipped there; any other failure is a fault, and fails the row.
+struct Setup {
+    enum { Ready, NoDevice, Failed } result = Ready;
+    std::string why; // the call that failed, and its errno's text
+};
+
+Setup Failed(const std::string& call)
+{
+    return {Setup::Failed, call + ": " + std::strerror(errno)};
+}
+
+// The open of a device failed because the machine lacks it.
+Setup Missing(const char* device, const std::string& call)
+{
+    return {Setup::NoDevice, std::string("needs ") + device + ", which this machine lacks: " +
+                                 call + ": " + std::strerror(errno)};
+}
+
 // A pseudo-terminal in raw mode, so that the master side reads back exactly the bytes written to
 // the slave side. O_NOCTTY on both: it must never become anyone's controlling terminal.
-bool OpenTerminal(Sink& sink)
+Setup OpenTerminal(Sink& sink)
 {
     sink.reader_end = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (sink.reader_end < 0 || grantpt(sink.reader_end) != 0 || unlockpt(sink.reader_end) != 0) {
-        return false;
+    if (sink.reader_end < 0) {
+        // ENOENT: there is no /dev/ptmx. ENODEV: no devpts file system is mounted on /dev/pts.
+        return errno == ENOENT || errno == ENODEV ? Missing("a pseudo-terminal", "posix_openpt")
+                                                  : Failed("posix_openpt");
+    }
+    if (grantpt(sink.reader_end) != 0) {
+        return Failed("grantpt");
+    }
+    if (unlockpt(sink.reader_end) != 0) {
+        return Failed("unlockpt");
     }
     const char* slave = ptsname(sink.reader_end);
     if (slave == nullptr) {
-        return false;
+        return Failed("ptsname");
     }
     sink.program_end = open(slave, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (sink.program_end < 0) {
+        return Failed(std::string("open ") + slave);
+    }
     termios mode;
-    if (sink.program_end < 0 || tcgetattr(sink.program_end, &mode) != 0) {
-        return false;
+    if (tcgetattr(sink.program_end, &mode) != 0) {
+        return Failed("tcgetattr");
     }
     cfmakeraw(&mode);
-    return tcsetattr(sink.program_end, TCSANOW, &mode) == 0;
+    if (tcsetattr(sink.program_end, TCSANOW, &mode) != 0) {
+        return Failed("tcsetattr");
+    }
+    return {};
 }
 
-bool OpenSink(Stdout kind, Sink& sink)
+Setup OpenSink(Stdout kind, Sink& sink)
 {
     switch (kind) {
     case Stdout::File:
     case Stdout::FailsAtClose:
         sink.reader_end = MemoryFile();
+        if (sink.reader_end < 0) {
+            return Failed("memfd_create");
+        }
         sink.program_end = fcntl(sink.reader_end, F_DUPFD_CLOEXEC, 0);
-        return sink.program_end >= 0;
+        return sink.program_end < 0 ? Failed("fcntl F_DUPFD_CLOEXEC") : Setup{};
     case Stdout::Pipe: {
         int ends[2];
         if (pipe2(ends, O_CLOEXEC) != 0) {
-            return false;
+            return Failed("pipe2");
         }
         sink = {ends[1], ends[0], true};
-        return true;
+        return {};
     }
     case Stdout::Terminal:
         sink.is_stream = true;
         return OpenTerminal(sink);
-    case Stdout::HungUpTerminal:
+    case Stdout::HungUpTerminal: {
         // With the master side gone, every write to the slave side fails with EIO.
-        if (!OpenTerminal(sink)) {
-            return false;
-        }
+        Setup terminal = OpenTerminal(sink);
         Close(sink.reader_end);
-        return true;
+        return terminal;
+    }
     case Stdout::FullDevice:
         sink.program_end = open("/dev/full", O_WRONLY | O_CLOEXEC);
-        return sink.program_end >= 0;
-    case Stdout::ReaderGone:
-        // With the reading side gone, every write to the pipe raises SIGPIPE or fails with EPIPE.
-        if (!OpenSink(Stdout::Pipe, sink)) {
-            return false;
+        if (sink.program_end < 0) {
+            return errno == ENOENT ? Missing("/dev/full", "open") : Failed("open /dev/full");
         }
+        return {};
+    case Stdout::ReaderGone: {
+        // With the reading side gone, every write to the pipe raises SIGPIPE or fails with EPIPE.
+        Setup pipe = OpenSink(Stdout::Pipe, sink);
         sink.is_stream = false;
         Close(sink.reader_end);
-        return true;
+        return pipe;
+    }
     case Stdout::Closed:
-        return true;
+        return {};
     }
-    return false;
-}
-
-// The device that a row needs and that a build machine may lack, or nullptr where the row needs
-// none. Such a row is skipped where its device cannot be set up; any other setup failure fails it.
-const char* DeviceOf(Stdout kind)
-{
-    switch (kind) {
-    case Stdout::Terminal:
-    case Stdout::HungUpTerminal:
-        return "a pseudo-terminal";
-    case Stdout::FullDevice:
-        return "/dev/full";
-    default:
-        return nullptr;
-    }
+    return {Setup::Failed, "no such kind of standard output"};
 }
 
 // GTEST_SKIP returns from the function it is in, which must return void.
 void SkipRow(const std::string& why) { GTEST_SKIP() << why; }
 
-// The exit status of the launcher that makes the program's close fail, when it cannot set that up.
-const std::string kLauncherCannotRun = "exit status 125";
+// The exit status of the launcher that makes the program's close fail, where the kernel cannot
+// give it the filter it needs.
+const std::string kLauncherHasNoFilter = "exit status 125";
 
 std::string KilledBy(int signal)
 {
@@ -210,14 +233,13 @@ std::optional<Outcome> RunProgram(const std::vector<std::string>& arguments, Std
                                   Stdout stdout_is, Sigpipe sigpipe = Sigpipe::Default)
 {
     RunDescriptors fds;
-    if (!OpenSink(stdout_is, fds.sink)) {
-        const std::string why =
-            std::string("cannot connect standard output: ") + std::strerror(errno);
-        if (const char* device = DeviceOf(stdout_is)) {
-            SkipRow(std::string("needs ") + device + ", which this machine cannot give: " + why);
-        } else {
-            ADD_FAILURE() << why;
-        }
+    const Setup setup = OpenSink(stdout_is, fds.sink);
+    if (setup.result == Setup::NoDevice) {
+        SkipRow(setup.why);
+        return std::nullopt;
+    }
+    if (setup.result == Setup::Failed) {
+        ADD_FAILURE() << "cannot connect standard output: " << setup.why;
         return std::nullopt;
     }
     fds.err = MemoryFile();
@@ -302,7 +324,7 @@ std::optional<Outcome> RunProgram(const std::vector<std::string>& arguments, Std
     if (fds.input[0] >= 0 && ioctl(fds.input[0], FIONREAD, &outcome.input_unread) != 0) {
         outcome.input_unread = -1;
     }
-    if (stdout_is == Stdout::FailsAtClose && outcome.ending == kLauncherCannotRun) {
+    if (stdout_is == Stdout::FailsAtClose && outcome.ending == kLauncherHasNoFilter) {
         SkipRow(outcome.err);
         return std::nullopt;
     }
