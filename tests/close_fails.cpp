@@ -4,17 +4,17 @@
 // privilege and it passes to the program across exec.
 //
 // Usage: close-fails PROGRAM [ARGUMENT...]. Whatever goes wrong, it says why on standard error.
-// Where the kernel cannot give the filter (it has no seccomp, or this launcher knows no
-// architecture for this build) it exits with status 125, and the test skips its row. A program
-// that cannot be run gives 127, or 126, as a shell does; any other failure gives 2. Those fail
-// the row: the machine could run it, so something is broken.
+// Where the kernel has no seccomp filters (a kernel built without them, or a user-mode emulator
+// such as qemu-user, which refuses them) it exits with status 125, and the test skips its row. A
+// program that cannot be run gives 127, or 126, as a shell does; any other failure gives 2, a
+// filter that the kernel rejects included. Those fail the row: the machine could run it, so
+// something is broken.
 
 #include <cerrno>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
 
-#include <linux/audit.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <sys/prctl.h>
@@ -26,18 +26,6 @@ namespace {
 constexpr int kNoFilter = 125;
 constexpr int kFailed = 2;
 
-#if defined(__x86_64__) && !defined(__ILP32__)
-constexpr unsigned kArchitecture = AUDIT_ARCH_X86_64;
-#elif defined(__i386__)
-constexpr unsigned kArchitecture = AUDIT_ARCH_I386;
-#elif defined(__aarch64__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-constexpr unsigned kArchitecture = AUDIT_ARCH_AARCH64;
-#elif defined(__arm__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-constexpr unsigned kArchitecture = AUDIT_ARCH_ARM;
-#else
-constexpr unsigned kArchitecture = 0; // none known to this launcher: the row is skipped
-#endif
-
 // The low 32 bits of the first argument, where the descriptor is.
 constexpr unsigned kDescriptorOffset =
     offsetof(seccomp_data, args[0]) + (__BYTE_ORDER__ == __ORDER_BIG_ENDIAN__ ? 4 : 0);
@@ -48,10 +36,6 @@ int Report(const char* what, int status)
     return status;
 }
 
-// A kernel built without seccomp filters, or one older than no_new_privs, rejects the request as
-// one it does not know.
-int PrctlFailed(const char* what) { return Report(what, errno == EINVAL ? kNoFilter : kFailed); }
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -60,15 +44,23 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: close-fails PROGRAM [ARGUMENT...]\n");
         return kFailed;
     }
-    if (kArchitecture == 0) {
-        errno = ENOSYS;
-        return Report("no seccomp architecture is known for this build", kNoFilter);
+
+    // Asked for a filter at a null address, a kernel that has seccomp filters fails to read it,
+    // with EFAULT; one without them refuses the request itself, with EINVAL. Only that absence
+    // skips the row: once filters exist, an EINVAL for the real filter below means that the
+    // filter is wrong.
+    if (prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, nullptr, 0, 0) == 0 || errno != EFAULT) {
+        return errno == EINVAL ? Report("this kernel has no seccomp filters", kNoFilter)
+                               : Report("cannot probe for seccomp filters", kFailed);
     }
 
+    // The filter does not look at the architecture word, so it needs no table of the audit
+    // architectures and works on every one. The architecture tells apart the numberings of the
+    // ABIs that one kernel may run, and every system call that comes through here is of this
+    // build's own: the filter binds only this process and the program it becomes, which is
+    // built by the same compiler for the same target. A foreign ABI's call would have to be made
+    // on purpose, and the programs tested here make none.
     sock_filter rules[] = {
-        // A system call of another architecture's numbering is let through untouched.
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kArchitecture, 0, 4),
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_close, 0, 2),
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, kDescriptorOffset),
@@ -81,10 +73,10 @@ int main(int argc, char** argv)
     // Without privilege, the kernel takes a filter only from a process that has given up gaining
     // any, so that the filter cannot mislead a set-user-ID program.
     if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) {
-        return PrctlFailed("cannot set no_new_privs");
+        return Report("cannot set no_new_privs", kFailed);
     }
     if (prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter, 0, 0) != 0) {
-        return PrctlFailed("cannot install the seccomp filter");
+        return Report("cannot install the seccomp filter", kFailed);
     }
     execv(argv[1], argv + 1);
     return Report(argv[1], errno == ENOENT ? 127 : 126);

@@ -162,8 +162,8 @@ Setup OpenSink(Stdout kind, Sink& sink)
 // GTEST_SKIP returns from the function it is in, which must return void.
 void SkipRow(const std::string& why) { GTEST_SKIP() << why; }
 
-// The exit status of the launcher that makes the program's close fail, where the kernel cannot
-// give it the filter it needs.
+// The exit status of the launcher that makes the program's close fail, where the kernel has no
+// seccomp filters to give it.
 const std::string kLauncherHasNoFilter = "exit status 125";
 
 std::string KilledBy(int signal)
@@ -313,8 +313,15 @@ std::optional<Outcome> RunProgram(const std::vector<std::string>& arguments, Std
         // Read while the program runs, so that it never waits for room.
         outcome.out = ReadAll(fds.sink.reader_end);
     }
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    int status;
+    pid_t waited;
+    while ((waited = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
+    }
+    // Without a wait there is no status to judge, as when this process was started with SIGCHLD
+    // ignored and the kernel reaped the program unasked.
+    if (waited < 0) {
+        ADD_FAILURE() << "cannot wait for " << argv[0] << ": " << std::strerror(errno);
+        return std::nullopt;
     }
     outcome.ending = Ending(status);
     if (!fds.sink.is_stream && fds.sink.reader_end >= 0) {
