@@ -12,6 +12,8 @@
 #include <string>
 
 #include <fcntl.h>
+#include <stdio_ext.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -186,6 +188,25 @@ TEST(RendererCalls, EachCallDrawsACompleteLineOfItsOwn)
                   Print_Progress_Bar(1.0f);
               }),
               Line(26) + Line(0) + Line(26));
+}
+
+TEST(RendererCalls, LeaveTheLineToTheStreamsBuffering)
+{
+    // A caller that checks for a failed write must flush or close the stream first: on a fully
+    // buffered stream, as a file or a pipe gets, the line is still in the buffer when the call
+    // returns, and so would a write error be. A stream on a terminal is line-buffered, and there
+    // the line leaves at its newline.
+    const bool line_buffered = __flbf(stdout) != 0;
+    off_t written_at_return = -1;
+    EXPECT_EQ(CaptureStdout([&] {
+                  Print_Progress_Bar(0.5f);
+                  struct stat file;
+                  if (fstat(STDOUT_FILENO, &file) == 0) {
+                      written_at_return = file.st_size;
+                  }
+              }),
+              Line(13));
+    EXPECT_EQ(written_at_return, line_buffered ? 29 : 0);
 }
 
 } // namespace
