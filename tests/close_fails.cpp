@@ -50,7 +50,7 @@ int main(int argc, char** argv)
     // skips the row: once filters exist, an EINVAL for the real filter below means that the
     // filter is wrong.
     if (prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, nullptr, 0, 0) == 0 || errno != EFAULT) {
-        return errno == EINVAL ? Report("this kernel has no seccomp filters", kNoFilter)
+        return errno == EINVAL ? Report("seccomp filters are not available here", kNoFilter)
                                : Report("cannot probe for seccomp filters", kFailed);
     }
 
