@@ -194,8 +194,8 @@ TEST(RendererCalls, LeaveTheLineToTheStreamsBuffering)
 {
     // A caller that checks for a failed write must flush or close the stream first: on a fully
     // buffered stream, as a file or a pipe gets, the line is still in the buffer when the call
-    // returns, and so would a write error be. A stream on a terminal is line-buffered, and there
-    // the line leaves at its newline.
+    // returns, so no write has yet been tried that could fail. A stream on a terminal is
+    // line-buffered, and there the line leaves at its newline.
     const bool line_buffered = __flbf(stdout) != 0;
     off_t written_at_return = -1;
     EXPECT_EQ(CaptureStdout([&] {

@@ -4,7 +4,7 @@
 // privilege and it passes to the program across exec.
 //
 // Usage: close-fails PROGRAM [ARGUMENT...]. Whatever goes wrong, it says why on standard error.
-// Where the kernel has no seccomp filters (a kernel built without them, or a user-mode emulator
+// Where seccomp filters are not available (a kernel built without them, or a user-mode emulator
 // such as qemu-user, which refuses them) it exits with status 125, and the test skips its row. A
 // program that cannot be run gives 127, or 126, as a shell does; any other failure gives 2, a
 // filter that the kernel rejects included. Those fail the row: the machine could run it, so
@@ -54,12 +54,12 @@ int main(int argc, char** argv)
                                : Report("cannot probe for seccomp filters", kFailed);
     }
 
-    // The filter does not look at the architecture word, so it needs no table of the audit
-    // architectures and works on every one. The architecture tells apart the numberings of the
-    // ABIs that one kernel may run, and every system call that comes through here is of this
-    // build's own: the filter binds only this process and the program it becomes, which is
-    // built by the same compiler for the same target. A foreign ABI's call would have to be made
-    // on purpose, and the programs tested here make none.
+    // The filter does not look at the architecture word, so it needs no table of audit
+    // architectures and works on every one. That word tells apart the system call numberings of
+    // the ABIs that one kernel may run, such as i386 beside x86-64. The filter binds only this
+    // process and the program it executes, which the same build compiled for the same target, so
+    // every call that the filter sees is numbered as SYS_close is here. A call in a foreign ABI
+    // would have to be made on purpose, and the programs tested here make none.
     sock_filter rules[] = {
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_close, 0, 2),

@@ -162,8 +162,8 @@ Setup OpenSink(Stdout kind, Sink& sink)
 // GTEST_SKIP returns from the function it is in, which must return void.
 void SkipRow(const std::string& why) { GTEST_SKIP() << why; }
 
-// The exit status of the launcher that makes the program's close fail, where the kernel has no
-// seccomp filters to give it.
+// The exit status of the launcher that makes the program's close fail, where seccomp filters are
+// not available to it.
 const std::string kLauncherHasNoFilter = "exit status 125";
 
 std::string KilledBy(int signal)
