@@ -1,4 +1,5 @@
 #include "support.hpp"
+#include "test_paths.hpp"
 
 #include <gtest/gtest.h>
 
@@ -267,9 +268,9 @@ std::optional<Outcome> RunProgram(const std::vector<std::string>& arguments, Std
     }
     posix_spawn_file_actions_adddup2(&actions, fds.err, STDERR_FILENO);
 
-    std::vector<std::string> words{HELLO_PROGRESS_PATH};
+    std::vector<std::string> words{kHelloProgressPath};
     if (stdout_is == Stdout::FailsAtClose) {
-        words.insert(words.begin(), CLOSE_FAILS_PATH);
+        words.insert(words.begin(), kCloseFailsPath);
     }
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
@@ -340,9 +341,9 @@ std::optional<Outcome> RunProgram(const std::vector<std::string>& arguments, Std
 
 std::string ExpectedOutput()
 {
-    const int fixture = open(EXPECTED_OUTPUT_PATH, O_RDONLY | O_CLOEXEC);
+    const int fixture = open(kExpectedOutputPath, O_RDONLY | O_CLOEXEC);
     if (fixture < 0) {
-        ADD_FAILURE() << "cannot open " << EXPECTED_OUTPUT_PATH << ": " << std::strerror(errno);
+        ADD_FAILURE() << "cannot open " << kExpectedOutputPath << ": " << std::strerror(errno);
         return {};
     }
     std::string contents = ReadAll(fixture);
