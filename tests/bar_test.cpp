@@ -192,11 +192,15 @@ TEST(RendererCalls, EachCallDrawsACompleteLineOfItsOwn)
 
 TEST(RendererCalls, LeaveTheLineToTheStreamsBuffering)
 {
-    // A caller that checks for a failed write must flush or close the stream first: on a fully
-    // buffered stream, as a file or a pipe gets, the line is still in the buffer when the call
-    // returns, so no write has yet been tried that could fail. A stream on a terminal is
-    // line-buffered, and there the line leaves at its newline.
+    // A caller that checks for a failed write must flush or close the stream first: the call
+    // leaves its line to the stream's buffering. A fully buffered stream, as a file or a pipe
+    // gets, still holds the line when the call returns, if its buffer has room for it, so no
+    // write has yet been tried that could fail. A line-buffered one, as a terminal gets, writes
+    // the line at its newline. One that is unbuffered, or whose buffer is smaller than a line,
+    // as a runner may have set with stdbuf, writes as it goes, and there only the line itself
+    // can be checked.
     const bool line_buffered = __flbf(stdout) != 0;
+    const bool holds_a_line = __fbufsize(stdout) > Line(0).size();
     off_t written_at_return = -1;
     EXPECT_EQ(CaptureStdout([&] {
                   Print_Progress_Bar(0.5f);
@@ -206,7 +210,11 @@ TEST(RendererCalls, LeaveTheLineToTheStreamsBuffering)
                   }
               }),
               Line(13));
-    EXPECT_EQ(written_at_return, line_buffered ? 29 : 0);
+    if (line_buffered) {
+        EXPECT_EQ(written_at_return, 29);
+    } else if (holds_a_line) {
+        EXPECT_EQ(written_at_return, 0);
+    }
 }
 
 } // namespace

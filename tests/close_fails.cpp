@@ -4,11 +4,11 @@
 // privilege and it passes to the program across exec.
 //
 // Usage: close-fails PROGRAM [ARGUMENT...]. Whatever goes wrong, it says why on standard error.
-// Where seccomp filters are not available (a kernel built without them, or a user-mode emulator
-// such as qemu-user, which refuses them) it exits with status 125, and the test skips its row. A
-// program that cannot be run gives 127, or 126, as a shell does; any other failure gives 2, a
-// filter that the kernel rejects included. Those fail the row: the machine could run it, so
-// something is broken.
+// Where seccomp filters are not available (a kernel built without them, a user-mode emulator such
+// as qemu-user, which refuses them, or a sandbox that denies them) it exits with status 125, and
+// the test skips its row. A program that cannot be run gives 127, or 126, as a shell does; any
+// other failure gives 2, a filter that the kernel rejects included. Those fail the row: the
+// machine could run it, so something is broken.
 
 #include <cerrno>
 #include <cstddef>
@@ -46,12 +46,14 @@ int main(int argc, char** argv)
     }
 
     // Asked for a filter at a null address, a kernel that has seccomp filters fails to read it,
-    // with EFAULT; one without them refuses the request itself, with EINVAL. Only that absence
-    // skips the row: once filters exist, an EINVAL for the real filter below means that the
-    // filter is wrong.
+    // with EFAULT, before it checks any permission. One without them refuses the request itself,
+    // with EINVAL, and a sandbox whose own filter denies the request answers as it was set to,
+    // with ENOSYS or EPERM. Only those mean that filters are not available here, and skip the
+    // row: once the probe has passed, any failure below means that something here is wrong.
     if (prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, nullptr, 0, 0) == 0 || errno != EFAULT) {
-        return errno == EINVAL ? Report("seccomp filters are not available here", kNoFilter)
-                               : Report("cannot probe for seccomp filters", kFailed);
+        const bool absent = errno == EINVAL || errno == ENOSYS || errno == EPERM;
+        return absent ? Report("seccomp filters are not available here", kNoFilter)
+                      : Report("cannot probe for seccomp filters", kFailed);
     }
 
     // The filter does not look at the architecture word, so it needs no table of audit

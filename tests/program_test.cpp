@@ -283,8 +283,10 @@ std::optional<Outcome> RunProgram(const std::vector<std::string>& arguments, Std
     // at its default and none blocked, unless the row asks for SIGPIPE ignored. An ignored signal
     // stays ignored across exec, and so does a blocked one, which would turn a write to a pipe
     // without a reader into EPIPE. This process ignores SIGPIPE from now on, which only spares it
-    // from dying on a pipe of its own.
+    // from dying on a pipe of its own. It takes SIGCHLD at its default: a runner may have left it
+    // ignored, and then the kernel reaps the program unasked and leaves no status to wait for.
     std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGCHLD, SIG_DFL);
     sigset_t defaults;
     sigfillset(&defaults);
     if (sigpipe == Sigpipe::Ignored) {
@@ -318,8 +320,7 @@ std::optional<Outcome> RunProgram(const std::vector<std::string>& arguments, Std
     pid_t waited;
     while ((waited = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
     }
-    // Without a wait there is no status to judge, as when this process was started with SIGCHLD
-    // ignored and the kernel reaped the program unasked.
+    // Without a wait there is no status to judge.
     if (waited < 0) {
         ADD_FAILURE() << "cannot wait for " << argv[0] << ": " << std::strerror(errno);
         return std::nullopt;
@@ -428,11 +429,13 @@ const WriteErrorCase kWriteErrors[] = {
 INSTANTIATE_TEST_SUITE_P(Runs, WriteError, testing::ValuesIn(kWriteErrors),
                          NameOfRow<WriteErrorCase>);
 
-// What the process that runs the tests does with SIGPIPE before it starts the program. A test
-// runner may leave the signal blocked, and the program must not inherit that.
+// What the process that runs the tests was left with before it starts the program. A runner may
+// leave SIGPIPE blocked, and the program must not inherit that. It may leave SIGCHLD ignored, and
+// the tests must still learn how the program ended.
 struct RunnerCase {
     const char* name;
     bool blocks_sigpipe;
+    bool ignores_sigchld;
 };
 
 void PrintTo(const RunnerCase& row, std::ostream* os) { *os << row.name; }
@@ -442,13 +445,19 @@ class ReaderGone : public testing::TestWithParam<RunnerCase> {};
 // Like most programs, it leaves SIGPIPE at its default, so a reader that has gone ends it quietly.
 TEST_P(ReaderGone, EndsTheProgramBySigpipe)
 {
+    const RunnerCase& row = GetParam();
     sigset_t sigpipe;
     sigemptyset(&sigpipe);
     sigaddset(&sigpipe, SIGPIPE);
-    sigset_t before;
-    pthread_sigmask(GetParam().blocks_sigpipe ? SIG_BLOCK : SIG_UNBLOCK, &sigpipe, &before);
+    sigset_t mask_before;
+    pthread_sigmask(row.blocks_sigpipe ? SIG_BLOCK : SIG_UNBLOCK, &sigpipe, &mask_before);
+    struct sigaction sigchld_before;
+    struct sigaction sigchld = {};
+    sigchld.sa_handler = row.ignores_sigchld ? SIG_IGN : SIG_DFL;
+    sigaction(SIGCHLD, &sigchld, &sigchld_before);
     const std::optional<Outcome> outcome = RunProgram({}, Stdin::UnreadPipe, Stdout::ReaderGone);
-    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    sigaction(SIGCHLD, &sigchld_before, nullptr);
+    pthread_sigmask(SIG_SETMASK, &mask_before, nullptr);
     if (!outcome) {
         return;
     }
@@ -457,8 +466,9 @@ TEST_P(ReaderGone, EndsTheProgramBySigpipe)
 }
 
 const RunnerCase kRunners[] = {
-    {"RunnerLeavesSigpipeUnblocked", false},
-    {"RunnerBlocksSigpipe", true},
+    {"RunnerLeavesSignalsAtTheirDefaults", false, false},
+    {"RunnerBlocksSigpipe", true, false},
+    {"RunnerIgnoresSigchld", false, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Runs, ReaderGone, testing::ValuesIn(kRunners), NameOfRow<RunnerCase>);
