@@ -466,7 +466,7 @@ TEST_P(ReaderGone, EndsTheProgramBySigpipe)
 }
 
 const RunnerCase kRunners[] = {
-    {"RunnerLeavesSignalsAtTheirDefaults", false, false},
+    {"RunnerLeavesSigpipeUnblocked", false, false},
     {"RunnerBlocksSigpipe", true, false},
     {"RunnerIgnoresSigchld", false, true},
 };
