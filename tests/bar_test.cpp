@@ -24,7 +24,7 @@ template <typename Draw> std::string CaptureStdout(Draw draw)
 {
     std::fflush(stdout);
     const int sink = MemoryFile();
-    const int saved = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+    const int saved = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
     if (sink < 0 || saved < 0 || dup2(sink, STDOUT_FILENO) < 0) {
         ADD_FAILURE() << "cannot redirect standard output: " << std::strerror(errno);
         close(sink);

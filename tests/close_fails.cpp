@@ -45,12 +45,13 @@ int main(int argc, char** argv)
         return kFailed;
     }
 
-    // Asked for a filter at a null address, a kernel that has seccomp filters fails to read it,
-    // with EFAULT, before it checks any permission. One without them refuses the request itself,
-    // with EINVAL, and a sandbox whose own filter denies the request answers as it was set to,
-    // with ENOSYS or EPERM. Only those mean that filters are not available here, and skip the
-    // row: once the probe has passed, any failure below means that something here is wrong.
-    if (prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, nullptr, 0, 0) == 0 || errno != EFAULT) {
+    // A filter at a null address can never be installed, so this call always fails, and its
+    // errno tells why. A kernel that has seccomp filters fails to read the filter, with EFAULT,
+    // before it checks any permission. One without them refuses the request itself, with EINVAL,
+    // and a sandbox whose own filter denies the request answers as it was set to, with ENOSYS or
+    // EPERM. Only those mean that filters are not available here, and skip the row: once the
+    // probe has passed, any failure below means that something here is wrong.
+    if (prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, nullptr, 0, 0) != 0 && errno != EFAULT) {
         const bool absent = errno == EINVAL || errno == ENOSYS || errno == EPERM;
         return absent ? Report("seccomp filters are not available here", kNoFilter)
                       : Report("cannot probe for seccomp filters", kFailed);
@@ -58,10 +59,13 @@ int main(int argc, char** argv)
 
     // The filter does not look at the architecture word, so it needs no table of audit
     // architectures and works on every one. That word tells apart the system call numberings of
-    // the ABIs that one kernel may run, such as i386 beside x86-64. The filter binds only this
-    // process and the program it executes, which the same build compiled for the same target, so
-    // every call that the filter sees is numbered as SYS_close is here. A call in a foreign ABI
-    // would have to be made on purpose, and the programs tested here make none.
+    // the ABIs that one kernel may run, such as i386 beside x86-64. The filter binds this process,
+    // the program it executes and every process that program starts in turn, and each of them
+    // fails its close(1) only if it was built for the same ABI as this launcher. A 64-bit
+    // launcher with an i386 program, or the reverse, would not fail the program's close, and
+    // could fail another call that is numbered there as close is here. The tests never mix them:
+    // the launcher and the program come from the same build, for the same target, and the
+    // program starts no other.
     sock_filter rules[] = {
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_close, 0, 2),

@@ -17,6 +17,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -33,7 +34,8 @@ enum class Stdout {
     HungUpTerminal,
     FullDevice,
     FailsAtClose,
-    ReaderGone, // a pipe whose reading side is closed
+    ReaderGone,        // a pipe whose reading side is closed
+    PastFileSizeLimit, // a file, with the program's file-size limit at 0
     Closed,
 };
 enum class Sigpipe { Default, Ignored };
@@ -82,7 +84,7 @@ Setup Missing(const char* device, const std::string& call)
 // the slave side. O_NOCTTY on both: it must never become anyone's controlling terminal.
 Setup OpenTerminal(Sink& sink)
 {
-    sink.reader_end = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    sink.reader_end = AboveStandardStreams(posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
     if (sink.reader_end < 0) {
         // ENOENT: there is no /dev/ptmx. ENODEV: no devpts file system is mounted on /dev/pts.
         return errno == ENOENT || errno == ENODEV ? Missing("a pseudo-terminal", "posix_openpt")
@@ -98,7 +100,7 @@ Setup OpenTerminal(Sink& sink)
     if (slave == nullptr) {
         return Failed("ptsname");
     }
-    sink.program_end = open(slave, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    sink.program_end = AboveStandardStreams(open(slave, O_RDWR | O_NOCTTY | O_CLOEXEC));
     if (sink.program_end < 0) {
         return Failed(std::string("open ") + slave);
     }
@@ -113,20 +115,31 @@ Setup OpenTerminal(Sink& sink)
     return {};
 }
 
+bool OpenPipe(int (&ends)[2])
+{
+    if (pipe2(ends, O_CLOEXEC) != 0) {
+        return false;
+    }
+    ends[0] = AboveStandardStreams(ends[0]);
+    ends[1] = AboveStandardStreams(ends[1]);
+    return ends[0] >= 0 && ends[1] >= 0;
+}
+
 Setup OpenSink(Stdout kind, Sink& sink)
 {
     switch (kind) {
     case Stdout::File:
     case Stdout::FailsAtClose:
+    case Stdout::PastFileSizeLimit:
         sink.reader_end = MemoryFile();
         if (sink.reader_end < 0) {
             return Failed("memfd_create");
         }
-        sink.program_end = fcntl(sink.reader_end, F_DUPFD_CLOEXEC, 0);
+        sink.program_end = fcntl(sink.reader_end, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
         return sink.program_end < 0 ? Failed("fcntl F_DUPFD_CLOEXEC") : Setup{};
     case Stdout::Pipe: {
         int ends[2];
-        if (pipe2(ends, O_CLOEXEC) != 0) {
+        if (!OpenPipe(ends)) {
             return Failed("pipe2");
         }
         sink = {ends[1], ends[0], true};
@@ -142,7 +155,7 @@ Setup OpenSink(Stdout kind, Sink& sink)
         return terminal;
     }
     case Stdout::FullDevice:
-        sink.program_end = open("/dev/full", O_WRONLY | O_CLOEXEC);
+        sink.program_end = AboveStandardStreams(open("/dev/full", O_WRONLY | O_CLOEXEC));
         if (sink.program_end < 0) {
             return errno == ENOENT ? Missing("/dev/full", "open") : Failed("open /dev/full");
         }
@@ -190,18 +203,20 @@ struct Outcome {
     int input_unread = -1; // bytes of kInput left in the pipe
 };
 
-// Every descriptor that a run opens, closed however the run ends.
+// Every descriptor that a run opens, closed however the run ends. Standard error goes into a
+// pipe, not a file: a file-size limit would keep a message from a file as well.
 struct RunDescriptors {
     Sink sink;
     int input[2] = {-1, -1};
-    int err = -1;
+    int err[2] = {-1, -1};
     ~RunDescriptors()
     {
         Close(sink.program_end);
         Close(sink.reader_end);
         Close(input[0]);
         Close(input[1]);
-        Close(err);
+        Close(err[0]);
+        Close(err[1]);
     }
 };
 
@@ -224,7 +239,7 @@ void CloseInherited(posix_spawn_file_actions_t& actions)
 
 bool FillInput(int (&input)[2])
 {
-    return pipe2(input, O_CLOEXEC) == 0 &&
+    return OpenPipe(input) &&
            write(input[1], kInput.data(), kInput.size()) == static_cast<ssize_t>(kInput.size());
 }
 
@@ -243,14 +258,30 @@ std::optional<Outcome> RunProgram(const std::vector<std::string>& arguments, Std
         ADD_FAILURE() << "cannot connect standard output: " << setup.why;
         return std::nullopt;
     }
-    fds.err = MemoryFile();
-    if (fds.err < 0) {
-        ADD_FAILURE() << "cannot create a capture file: " << std::strerror(errno);
+    if (!OpenPipe(fds.err)) {
+        ADD_FAILURE() << "cannot open a pipe for standard error: " << std::strerror(errno);
         return std::nullopt;
     }
     if (stdin_is == Stdin::UnreadPipe && !FillInput(fds.input)) {
         ADD_FAILURE() << "cannot fill the input pipe: " << std::strerror(errno);
         return std::nullopt;
+    }
+
+    // posix_spawn has no step that sets a limit for the program alone, so this process lowers its
+    // own soft limit until the spawn, and the program inherits it. Nothing here writes to a file
+    // meanwhile, which would end this process by SIGXFSZ.
+    rlimit file_size;
+    const bool limits_file_size = stdout_is == Stdout::PastFileSizeLimit;
+    if (limits_file_size) {
+        if (getrlimit(RLIMIT_FSIZE, &file_size) != 0) {
+            ADD_FAILURE() << "cannot read the file-size limit: " << std::strerror(errno);
+            return std::nullopt;
+        }
+        const rlimit none = {0, file_size.rlim_max};
+        if (setrlimit(RLIMIT_FSIZE, &none) != 0) {
+            ADD_FAILURE() << "cannot set the file-size limit: " << std::strerror(errno);
+            return std::nullopt;
+        }
     }
 
     posix_spawn_file_actions_t actions;
@@ -266,7 +297,7 @@ std::optional<Outcome> RunProgram(const std::vector<std::string>& arguments, Std
     } else {
         posix_spawn_file_actions_addclose(&actions, STDOUT_FILENO);
     }
-    posix_spawn_file_actions_adddup2(&actions, fds.err, STDERR_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, fds.err[1], STDERR_FILENO);
 
     std::vector<std::string> words{kHelloProgressPath};
     if (stdout_is == Stdout::FailsAtClose) {
@@ -302,6 +333,9 @@ std::optional<Outcome> RunProgram(const std::vector<std::string>& arguments, Std
 
     pid_t pid;
     const int spawn_error = posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ);
+    if (limits_file_size) {
+        setrlimit(RLIMIT_FSIZE, &file_size);
+    }
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     if (spawn_error != 0) {
@@ -310,8 +344,9 @@ std::optional<Outcome> RunProgram(const std::vector<std::string>& arguments, Std
     }
 
     Outcome outcome;
-    // Only the program may hold the writing side, or reading a stream would never end.
+    // Only the program may hold the writing sides, or reading them would never end.
     Close(fds.sink.program_end);
+    Close(fds.err[1]);
     if (fds.sink.is_stream) {
         // Read while the program runs, so that it never waits for room.
         outcome.out = ReadAll(fds.sink.reader_end);
@@ -329,7 +364,7 @@ std::optional<Outcome> RunProgram(const std::vector<std::string>& arguments, Std
     if (!fds.sink.is_stream && fds.sink.reader_end >= 0) {
         outcome.out = ReadAll(fds.sink.reader_end);
     }
-    outcome.err = ReadAll(fds.err);
+    outcome.err = ReadAll(fds.err[0]);
     if (fds.input[0] >= 0 && ioctl(fds.input[0], FIONREAD, &outcome.input_unread) != 0) {
         outcome.input_unread = -1;
     }
@@ -342,7 +377,7 @@ std::optional<Outcome> RunProgram(const std::vector<std::string>& arguments, Std
 
 std::string ExpectedOutput()
 {
-    const int fixture = open(kExpectedOutputPath, O_RDONLY | O_CLOEXEC);
+    const int fixture = AboveStandardStreams(open(kExpectedOutputPath, O_RDONLY | O_CLOEXEC));
     if (fixture < 0) {
         ADD_FAILURE() << "cannot open " << kExpectedOutputPath << ": " << std::strerror(errno);
         return {};
@@ -391,86 +426,112 @@ const RunCase kRuns[] = {
 
 INSTANTIATE_TEST_SUITE_P(Runs, Program, testing::ValuesIn(kRuns), NameOfRow<RunCase>);
 
+// What the process that runs the tests was left with by its own runner, before it starts the
+// program. The program must still get SIGPIPE at its default, the tests must still learn how it
+// ended, and none of their descriptors may take the number of a standard stream.
+enum class Runner { AsAShellLeavesIt, BlocksSigpipe, IgnoresSigchld, ClosesStdin };
+
+// Leaves this process as the row's runner would have, until the row ends.
+class RunnerLeaves {
+  public:
+    explicit RunnerLeaves(Runner runner)
+    {
+        sigset_t sigpipe;
+        sigemptyset(&sigpipe);
+        sigaddset(&sigpipe, SIGPIPE);
+        pthread_sigmask(runner == Runner::BlocksSigpipe ? SIG_BLOCK : SIG_UNBLOCK, &sigpipe,
+                        &mask_before_);
+        struct sigaction sigchld = {};
+        sigchld.sa_handler = runner == Runner::IgnoresSigchld ? SIG_IGN : SIG_DFL;
+        sigaction(SIGCHLD, &sigchld, &sigchld_before_);
+        if (runner == Runner::ClosesStdin) {
+            stdin_before_ = fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+            close(STDIN_FILENO);
+        }
+    }
+    ~RunnerLeaves()
+    {
+        if (stdin_before_ >= 0) {
+            dup2(stdin_before_, STDIN_FILENO);
+            close(stdin_before_);
+        }
+        sigaction(SIGCHLD, &sigchld_before_, nullptr);
+        pthread_sigmask(SIG_SETMASK, &mask_before_, nullptr);
+    }
+    RunnerLeaves(const RunnerLeaves&) = delete;
+    RunnerLeaves& operator=(const RunnerLeaves&) = delete;
+
+  private:
+    sigset_t mask_before_;
+    struct sigaction sigchld_before_;
+    int stdin_before_ = -1;
+};
+
+// How a run whose output fails ends, and what it says on standard error.
+struct Expected {
+    std::string ending;
+    std::string err;
+};
+
+Expected ReportsAndExitsOne(int error)
+{
+    return {"exit status 1",
+            std::string("hello-progress: write error: ") + std::strerror(error) + "\n"};
+}
+
+Expected EndsQuietlyBy(int signal) { return {KilledBy(signal), ""}; }
+
 struct WriteErrorCase {
     const char* name;
     Stdout stdout_is;
-    int error; // the errno whose text the message must give
-    Sigpipe sigpipe;
+    Expected expected;
+    Sigpipe sigpipe = Sigpipe::Default;
+    Runner runner = Runner::AsAShellLeavesIt;
 };
 
 void PrintTo(const WriteErrorCase& row, std::ostream* os) { *os << row.name; }
 
 class WriteError : public testing::TestWithParam<WriteErrorCase> {};
 
-TEST_P(WriteError, IsReportedOnStderrWithExitStatusOne)
+TEST_P(WriteError, EndsTheRunAsTheManualPageSays)
 {
     const WriteErrorCase& row = GetParam();
+    const RunnerLeaves runner(row.runner);
     const std::optional<Outcome> outcome =
         RunProgram({}, Stdin::UnreadPipe, row.stdout_is, row.sigpipe);
     if (!outcome) {
         return;
     }
-    EXPECT_EQ(outcome->ending, "exit status 1");
-    EXPECT_EQ(outcome->err,
-              std::string("hello-progress: write error: ") + std::strerror(row.error) + "\n");
+    EXPECT_EQ(outcome->ending, row.expected.ending);
+    EXPECT_EQ(outcome->err, row.expected.err);
 }
 
 const WriteErrorCase kWriteErrors[] = {
-    {"FullDevice", Stdout::FullDevice, ENOSPC, Sigpipe::Default},
-    {"ClosedStdout", Stdout::Closed, EBADF, Sigpipe::Default},
+    {"FullDevice", Stdout::FullDevice, ReportsAndExitsOne(ENOSPC)},
+    {"ClosedStdout", Stdout::Closed, ReportsAndExitsOne(EBADF)},
     // Each line fails as it is written, so the final flush has nothing left to fail on: only the
     // stream's sticky error indicator still knows.
-    {"HungUpTerminal", Stdout::HungUpTerminal, EIO, Sigpipe::Default},
+    {"HungUpTerminal", Stdout::HungUpTerminal, ReportsAndExitsOne(EIO)},
     // Every write succeeds and only the close fails, as on NFS or with a quota checked at close.
-    {"FailsAtClose", Stdout::FailsAtClose, EIO, Sigpipe::Default},
-    {"ReaderGoneWithSigpipeIgnored", Stdout::ReaderGone, EPIPE, Sigpipe::Ignored},
+    {"FailsAtClose", Stdout::FailsAtClose, ReportsAndExitsOne(EIO)},
+    // Like most programs, it leaves SIGPIPE and SIGXFSZ at their defaults, so a reader that has
+    // gone, or a file that may grow no further, ends it quietly.
+    {"ReaderGone", Stdout::ReaderGone, EndsQuietlyBy(SIGPIPE)},
+    {"ReaderGoneWithSigpipeIgnored", Stdout::ReaderGone, ReportsAndExitsOne(EPIPE),
+     Sigpipe::Ignored},
+    {"PastFileSizeLimit", Stdout::PastFileSizeLimit, EndsQuietlyBy(SIGXFSZ)},
+    // The program must not inherit a blocked SIGPIPE from the runner.
+    {"ReaderGoneWhenTheRunnerBlocksSigpipe", Stdout::ReaderGone, EndsQuietlyBy(SIGPIPE),
+     Sigpipe::Default, Runner::BlocksSigpipe},
+    {"ReaderGoneWhenTheRunnerIgnoresSigchld", Stdout::ReaderGone, EndsQuietlyBy(SIGPIPE),
+     Sigpipe::Default, Runner::IgnoresSigchld},
+    // /dev/full is opened on its own, so it would take the closed descriptor 0, and the program's
+    // standard input would then replace it as its standard output.
+    {"FullDeviceWhenTheRunnerClosedStdin", Stdout::FullDevice, ReportsAndExitsOne(ENOSPC),
+     Sigpipe::Default, Runner::ClosesStdin},
 };
 
 INSTANTIATE_TEST_SUITE_P(Runs, WriteError, testing::ValuesIn(kWriteErrors),
                          NameOfRow<WriteErrorCase>);
-
-// What the process that runs the tests was left with before it starts the program. A runner may
-// leave SIGPIPE blocked, and the program must not inherit that. It may leave SIGCHLD ignored, and
-// the tests must still learn how the program ended.
-struct RunnerCase {
-    const char* name;
-    bool blocks_sigpipe;
-    bool ignores_sigchld;
-};
-
-void PrintTo(const RunnerCase& row, std::ostream* os) { *os << row.name; }
-
-class ReaderGone : public testing::TestWithParam<RunnerCase> {};
-
-// Like most programs, it leaves SIGPIPE at its default, so a reader that has gone ends it quietly.
-TEST_P(ReaderGone, EndsTheProgramBySigpipe)
-{
-    const RunnerCase& row = GetParam();
-    sigset_t sigpipe;
-    sigemptyset(&sigpipe);
-    sigaddset(&sigpipe, SIGPIPE);
-    sigset_t mask_before;
-    pthread_sigmask(row.blocks_sigpipe ? SIG_BLOCK : SIG_UNBLOCK, &sigpipe, &mask_before);
-    struct sigaction sigchld_before;
-    struct sigaction sigchld = {};
-    sigchld.sa_handler = row.ignores_sigchld ? SIG_IGN : SIG_DFL;
-    sigaction(SIGCHLD, &sigchld, &sigchld_before);
-    const std::optional<Outcome> outcome = RunProgram({}, Stdin::UnreadPipe, Stdout::ReaderGone);
-    sigaction(SIGCHLD, &sigchld_before, nullptr);
-    pthread_sigmask(SIG_SETMASK, &mask_before, nullptr);
-    if (!outcome) {
-        return;
-    }
-    EXPECT_EQ(outcome->ending, KilledBy(SIGPIPE));
-    EXPECT_EQ(outcome->err, "");
-}
-
-const RunnerCase kRunners[] = {
-    {"RunnerLeavesSigpipeUnblocked", false, false},
-    {"RunnerBlocksSigpipe", true, false},
-    {"RunnerIgnoresSigchld", false, true},
-};
-
-INSTANTIATE_TEST_SUITE_P(Runs, ReaderGone, testing::ValuesIn(kRunners), NameOfRow<RunnerCase>);
 
 } // namespace

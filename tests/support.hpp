@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <string>
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -19,8 +20,26 @@ template <typename Row> std::string NameOfRow(const testing::TestParamInfo<Row>&
     return row.param.name;
 }
 
-// Close-on-exec, like every descriptor the tests open: the program must get 0, 1 and 2 only.
-inline int MemoryFile() { return memfd_create("hello-progress-test", MFD_CLOEXEC); }
+// A runner may have left standard input, output or error closed, and a descriptor opened then
+// would take its number: the program could be handed it in place of a stream of its own, or a
+// stream meant for it could replace it. So every descriptor that the tests open is moved above
+// those three, and it is close-on-exec, so that the program gets 0, 1 and 2 only.
+inline int AboveStandardStreams(int fd)
+{
+    if (fd < 0 || fd > STDERR_FILENO) {
+        return fd;
+    }
+    const int moved = fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    const int error = errno;
+    close(fd);
+    errno = error;
+    return moved;
+}
+
+inline int MemoryFile()
+{
+    return AboveStandardStreams(memfd_create("hello-progress-test", MFD_CLOEXEC));
+}
 
 // Reads to the end: of a file from its start, wherever its offset was left; of a pipe; or of a
 // terminal's master side up to the EIO that it reads once the slave side is closed everywhere.
