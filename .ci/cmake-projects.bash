@@ -68,21 +68,19 @@ parent=$scratch/parent/build
 } || fail "the parent project, which adds this one twice, did not build with -fno-pie"
 # Linking the target gives exactly what the README says, the include path and C++17 and the
 # renderer's object, and nothing else.
-for of in compile link; do
-    if [[ $of == compile ]]; then
-        through=$(grep -F 'CMakeFiles/through-target.dir/' "$parent/compile_commands.json")
-        by_hand=$(grep -F 'CMakeFiles/by-hand.dir/' "$parent/compile_commands.json")
-    else
-        through=$(<"$parent/CMakeFiles/through-target.dir/link.txt")
-        by_hand=$(<"$parent/CMakeFiles/by-hand.dir/link.txt")
-    fi
-    through=${through//through-target/by-hand}
+same_but_for_name() { # WHICH-LINE THROUGH-TARGET BY-HAND
+    local through=${2//through-target/by-hand}
     through=${through//through_target/by_hand}
-    [[ $through == "$by_hand" ]] ||
+    [[ $through == "$3" ]] ||
         fail "a library that links hello-progress::bar gets more than the include path, C++17" \
-            "and the renderer's object; its $of line, named as the other's:"$'\n'"$through" \
-            $'\n'"and the other's:"$'\n'"$by_hand"
-done
+            "and the renderer's object. Its $1 line, named as the other's:"$'\n'"$through"$'\n' \
+            "and the other's:"$'\n'"$3"
+}
+compile_commands=$parent/compile_commands.json
+same_but_for_name compile "$(grep -F CMakeFiles/through-target.dir/ "$compile_commands")" \
+    "$(grep -F CMakeFiles/by-hand.dir/ "$compile_commands")"
+same_but_for_name link "$(<"$parent/CMakeFiles/through-target.dir/link.txt")" \
+    "$(<"$parent/CMakeFiles/by-hand.dir/link.txt")"
 ours=$(cd "$parent/_deps" && find . -path '*/CMakeFiles' -prune -o -type f ! -name Makefile \
     ! -name cmake_install.cmake ! -name CTestTestfile.cmake -print)
 [[ -z $ours ]] || fail "this project wrote files into the parent's build:"$'\n'"$ours"

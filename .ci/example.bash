@@ -20,6 +20,15 @@ readme 'g++ '
 printf '%s' "$example_output" >"$outside/expected"
 cmp "$outside/expected" "$outside/out" ||
     fail "the example did not print the lines that the README shows after it"
+# Its progress is live: each line leaves in a write of its own as it is drawn, into a file too,
+# where the stream would otherwise keep every line until the end. The writes are counted, not
+# timed.
+strace -o "$outside/writes" -e trace=write "$outside/bars" >"$outside/out"
+lines=$(wc -l <"$outside/expected")
+writes=$(grep -c '^write(1, ' "$outside/writes" || true)
+((writes == lines)) ||
+    fail "the example wrote its $lines lines into a file in $writes writes, not one as each was" \
+        "drawn:"$'\n'"$(<"$outside/writes")"
 # A pipe whose reader has gone: a FIFO opened for writing while a reader holds it, and then left
 # without one.
 mkfifo "$outside/fifo"
@@ -36,15 +45,6 @@ example_ends() { # STANDARD-OUTPUT STATUS MESSAGE
     printf '%s' "${3:+$3$'\n'}" | cmp -s - "$outside/err" && [[ $status == "$2" ]] ||
         fail "the example, standard output $1, exited $status with:"$'\n'"$(<"$outside/err")"
 }
-# Its progress is live: each line leaves in a write of its own as it is drawn, into a file too,
-# where the stream would otherwise keep every line until the end. The writes are counted, not
-# timed.
-strace -o "$outside/writes" -e trace=write "$outside/bars" >"$outside/out"
-lines=$(wc -l <"$outside/expected")
-writes=$(grep -c '^write(1, ' "$outside/writes" || true)
-((writes == lines)) ||
-    fail "the example wrote its $lines lines into a file in $writes writes, not one as each was" \
-        "drawn:"$'\n'"$(<"$outside/writes")"
 example_ends 'on /dev/full' 1 'bars: write error: No space left on device'
 example_ends closed 1 'bars: write error: Bad file descriptor'
 example_ends 'failing at close' 1 'bars: write error: Input/output error'

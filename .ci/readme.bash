@@ -12,11 +12,11 @@ xml=$(cmark-gfm --sourcepos --to xml -e table -e strikethrough -e autolink -e ta
     -e tasklist README.md)
 
 # Sh blocks hold commands, the one cpp block is the example program, the first cmake block the
-# CMake project around it and the second a library project, and plain ones show output: the first that of the program, the first
-# after the example that of the example. A reader sees every block, in a blockquote or a list
-# item too, and raw HTML, which may show yet more, so any other block and any HTML but a comment
-# fails the run and names its line. A comment hides what it holds from the reader, and it is
-# skipped.
+# CMake project around it and the second a library project, and plain ones show output: the first
+# that of the program, the first after the example that of the example. A reader sees every block,
+# in a blockquote or a list item too, and raw HTML, which may show yet more, so any other block and
+# any HTML but a comment fails the run and names its line. A comment hides what it holds from the
+# reader, and it is skipped.
 commands=() example='' cmake_lists='' library_lists='' program_output='' example_output=''
 unescape() {
     local text=$1
