@@ -99,19 +99,26 @@ cmake --build build/packager
 needed=$(readelf -d build/packager/hello-progress | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p')
 [[ $needed == libc.so.6 ]] ||
     fail "the program, built by clang++, loads more than the C library:"$'\n'"$needed"
-compiled_with() { # TARGET FLAGS
-    local flags
-    flags=$(grep -E '^CXX_(DEFINES|FLAGS) =' "build/packager/CMakeFiles/$1.dir/flags.make")
-    [[ $flags == "CXX_DEFINES = "$'\n'"CXX_FLAGS = $2" ]] ||
-        fail "the packager's build compiles $1 with other flags than theirs and ours:"$'\n'"$flags"
+# Flags one to a line and sorted, since one version of CMake orders them unlike another.
+sorted() { printf '%s\n' "$@" | sort; }
+compiled_with() { # TARGET FLAG...
+    local make=build/packager/CMakeFiles/$1.dir/flags.make flags
+    read -ra flags <<<"$(sed -n 's/^CXX_FLAGS = //p' "$make")"
+    grep -qx 'CXX_DEFINES = ' "$make" && [[ $(sorted "${flags[@]}") == "$(sorted "${@:2}")" ]] ||
+        fail "the packager's build compiles $1 with other flags than theirs and" \
+            "ours:"$'\n'"$(grep '^CXX_' "$make")"
 }
-compiled_with hello-progress '-O1 -g -std=c++17'
-compiled_with hello-progress-bar '-O1 -g -fPIC -std=c++17'
-link=$(<build/packager/CMakeFiles/hello-progress.dir/link.txt)
-link=${link//'"'/}
-link=${link%% CMakeFiles/*}
-[[ ${link#* } == '-O1 -g -Wl,-z,relro -Xlinker --as-needed' ]] ||
-    fail "the packager's build links the program with other flags than theirs and ours: $link"
+compiled_with hello-progress -O1 -g -std=c++17
+compiled_with hello-progress-bar -O1 -g -fPIC -std=c++17
+# The link line's words after the compiler, but for the objects and the program that it names.
+read -ra link <<<"$(tr -d '"' <build/packager/CMakeFiles/hello-progress.dir/link.txt)"
+flags=()
+for word in "${link[@]:1}"; do
+    [[ $word == CMakeFiles/* || $word == -o || $word == hello-progress ]] || flags+=("$word")
+done
+[[ $(sorted "${flags[@]}") == "$(sorted -O1 -g -Wl,-z,relro -Xlinker --as-needed)" ]] ||
+    fail "the packager's build links the program with other flags than theirs and" \
+        "ours:"$'\n'"${link[*]}"
 DESTDIR=$scratch/stage cmake --install build/packager --prefix /usr
 stage=$scratch/stage/usr
 [[ -x $stage/bin/hello-progress && -f $stage/share/man/man1/hello-progress.1 ]] ||
