@@ -110,11 +110,17 @@ compiled_with() { # TARGET FLAG...
 }
 compiled_with hello-progress -O1 -g -std=c++17
 compiled_with hello-progress-bar -O1 -g -fPIC -std=c++17
-# The link line's words after the compiler, but for the objects and the program that it names.
+# The link line's words after the compiler, but for CMake's own: the objects, the program, and,
+# from newer versions of CMake, the file where the linker lists what it read.
 read -ra link <<<"$(tr -d '"' <build/packager/CMakeFiles/hello-progress.dir/link.txt)"
 flags=()
-for word in "${link[@]:1}"; do
-    [[ $word == CMakeFiles/* || $word == -o || $word == hello-progress ]] || flags+=("$word")
+for ((i = 1; i < ${#link[@]}; ++i)); do
+    word=${link[i]}
+    if [[ $word == -Xlinker && ${link[i + 1]:-} == --dependency-file=* ]]; then
+        ((++i))
+    elif [[ $word != CMakeFiles/* && $word != -o && $word != hello-progress ]]; then
+        flags+=("$word")
+    fi
 done
 [[ $(sorted "${flags[@]}") == "$(sorted -O1 -g -Wl,-z,relro -Xlinker --as-needed)" ]] ||
     fail "the packager's build links the program with other flags than theirs and" \
