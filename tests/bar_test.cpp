@@ -20,12 +20,14 @@ namespace {
 
 // Runs draw with this process's standard output sent to a file in memory, and returns what
 // reached it. The flushes keep the test runner's own output out of the capture and ours in it.
+// Standard output is left as it was found, closed too, as a runner may have left it.
 template <typename Draw> std::string CaptureStdout(Draw draw)
 {
     std::fflush(stdout);
     const int sink = MemoryFile();
     const int saved = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
-    if (sink < 0 || saved < 0 || dup2(sink, STDOUT_FILENO) < 0) {
+    const bool was_closed = saved < 0 && errno == EBADF;
+    if (sink < 0 || (saved < 0 && !was_closed) || dup2(sink, STDOUT_FILENO) < 0) {
         ADD_FAILURE() << "cannot redirect standard output: " << std::strerror(errno);
         close(sink);
         close(saved);
@@ -33,8 +35,12 @@ template <typename Draw> std::string CaptureStdout(Draw draw)
     }
     draw();
     std::fflush(stdout);
-    dup2(saved, STDOUT_FILENO);
-    close(saved);
+    if (was_closed) {
+        close(STDOUT_FILENO);
+    } else {
+        dup2(saved, STDOUT_FILENO);
+        close(saved);
+    }
     std::string written = ReadAll(sink);
     close(sink);
     return written;
@@ -188,6 +194,24 @@ TEST(RendererCalls, EachCallDrawsACompleteLineOfItsOwn)
                   Print_Progress_Bar(1.0f);
               }),
               Line(26) + Line(0) + Line(26));
+}
+
+TEST(RendererCalls, DrawTheSameWhenTheRunnerLeftStdoutClosed)
+{
+    // A runner that closed it already leaves nothing to put back.
+    std::fflush(stdout);
+    const int before = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    close(STDOUT_FILENO);
+    const std::string drawn = CaptureStdout([] { Print_Progress_Bar(0.5f); });
+    const bool left_closed = fcntl(STDOUT_FILENO, F_GETFD) < 0 && errno == EBADF;
+    if (before >= 0) {
+        dup2(before, STDOUT_FILENO);
+        close(before);
+    }
+    // The failed writes of a closed descriptor would otherwise stay in the stream's error flag.
+    std::clearerr(stdout);
+    EXPECT_EQ(drawn, Line(13));
+    EXPECT_TRUE(left_closed);
 }
 
 TEST(RendererCalls, LeaveTheLineToTheStreamsBuffering)

@@ -39,6 +39,8 @@ enum class Stdout {
     Closed,
 };
 enum class Sigpipe { Default, Ignored };
+// Whether the program may open files once it has started, or is ended by SIGSYS if it does.
+enum class Opens { Allowed, Fatal };
 
 // Standard input, unless a row closes it: a pipe that holds these bytes and whose writing side
 // stays open until the program has ended. Every byte must still be there then. A program that
@@ -176,9 +178,9 @@ Setup OpenSink(Stdout kind, Sink& sink)
 // GTEST_SKIP returns from the function it is in, which must return void.
 void SkipRow(const std::string& why) { GTEST_SKIP() << why; }
 
-// The exit status of the launcher that makes the program's close fail, where seccomp filters are
-// not available to it.
-const std::string kLauncherHasNoFilter = "exit status 125";
+// How a run ends where seccomp filters are not available to the launcher that makes the program's
+// close fail, or to the library that makes its opens fatal (seccomp.hpp).
+const std::string kFilterNotAvailable = "exit status 125";
 
 std::string KilledBy(int signal)
 {
@@ -237,6 +239,34 @@ void CloseInherited(posix_spawn_file_actions_t& actions)
     closedir(listing);
 }
 
+// The program's environment: this process's own, where opens are fatal with the library that
+// makes them so preloaded. The loader splits LD_PRELOAD at spaces and colons, which a build
+// directory's path may hold, so the library is named from its directory, where the program then
+// starts. A library that the runner preloads, as fakeroot does, is kept. In a build with
+// LeakSanitizer, its search for leaks at exit reads /proc, which is its own doing, not the
+// program's, and is left out.
+std::vector<std::string> Environment(Opens opens)
+{
+    std::vector<std::string> environment;
+    std::string preload = std::string("LD_PRELOAD=./") + kOpensNothingName;
+    std::string sanitizer = "ASAN_OPTIONS=detect_leaks=0";
+    for (char** variable = environ; *variable != nullptr; ++variable) {
+        const std::string text = *variable;
+        if (opens == Opens::Fatal && text.rfind("LD_PRELOAD=", 0) == 0) {
+            preload += ":" + text.substr(std::strlen("LD_PRELOAD="));
+        } else if (opens == Opens::Fatal && text.rfind("ASAN_OPTIONS=", 0) == 0) {
+            sanitizer = text + ":detect_leaks=0";
+        } else {
+            environment.push_back(text);
+        }
+    }
+    if (opens == Opens::Fatal) {
+        environment.push_back(preload);
+        environment.push_back(sanitizer);
+    }
+    return environment;
+}
+
 bool FillInput(int (&input)[2])
 {
     return OpenPipe(input) &&
@@ -246,7 +276,8 @@ bool FillInput(int (&input)[2])
 // Starts the program as its own process, with standard output and standard error captured. It
 // gives no outcome when the row could not be set up: it has then failed or skipped the row.
 std::optional<Outcome> RunProgram(const std::vector<std::string>& arguments, Stdin stdin_is,
-                                  Stdout stdout_is, Sigpipe sigpipe = Sigpipe::Default)
+                                  Stdout stdout_is, Sigpipe sigpipe = Sigpipe::Default,
+                                  Opens opens = Opens::Allowed)
 {
     RunDescriptors fds;
     const Setup setup = OpenSink(stdout_is, fds.sink);
@@ -299,6 +330,11 @@ std::optional<Outcome> RunProgram(const std::vector<std::string>& arguments, Std
     }
     posix_spawn_file_actions_adddup2(&actions, fds.err[1], STDERR_FILENO);
 
+    std::vector<std::string> environment = Environment(opens);
+    if (opens == Opens::Fatal) {
+        posix_spawn_file_actions_addchdir_np(&actions, kOpensNothingDirectory);
+    }
+
     std::vector<std::string> words{kHelloProgressPath};
     if (stdout_is == Stdout::FailsAtClose) {
         words.insert(words.begin(), kCloseFailsPath);
@@ -309,6 +345,11 @@ std::optional<Outcome> RunProgram(const std::vector<std::string>& arguments, Std
         argv.push_back(word.data());
     }
     argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (std::string& variable : environment) {
+        envp.push_back(variable.data());
+    }
+    envp.push_back(nullptr);
 
     // The program gets its signals as a shell leaves them, whatever this process was given: each
     // at its default and none blocked, unless the row asks for SIGPIPE ignored. An ignored signal
@@ -332,7 +373,8 @@ std::optional<Outcome> RunProgram(const std::vector<std::string>& arguments, Std
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 
     pid_t pid;
-    const int spawn_error = posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ);
+    const int spawn_error =
+        posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), envp.data());
     if (limits_file_size) {
         setrlimit(RLIMIT_FSIZE, &file_size);
     }
@@ -368,7 +410,8 @@ std::optional<Outcome> RunProgram(const std::vector<std::string>& arguments, Std
     if (fds.input[0] >= 0 && ioctl(fds.input[0], FIONREAD, &outcome.input_unread) != 0) {
         outcome.input_unread = -1;
     }
-    if (stdout_is == Stdout::FailsAtClose && outcome.ending == kLauncherHasNoFilter) {
+    const bool filtered = stdout_is == Stdout::FailsAtClose || opens == Opens::Fatal;
+    if (filtered && outcome.ending == kFilterNotAvailable) {
         SkipRow(outcome.err);
         return std::nullopt;
     }
@@ -392,6 +435,7 @@ struct RunCase {
     std::vector<std::string> arguments;
     Stdin stdin_is;
     Stdout stdout_is;
+    Opens opens = Opens::Allowed;
 };
 
 // A failure names its row rather than dumping the row's bytes.
@@ -402,7 +446,8 @@ class Program : public testing::TestWithParam<RunCase> {};
 TEST_P(Program, WritesTheGreetingAndTheBarAndExitsZero)
 {
     const RunCase& row = GetParam();
-    const std::optional<Outcome> outcome = RunProgram(row.arguments, row.stdin_is, row.stdout_is);
+    const std::optional<Outcome> outcome =
+        RunProgram(row.arguments, row.stdin_is, row.stdout_is, Sigpipe::Default, row.opens);
     if (!outcome) {
         return;
     }
@@ -422,6 +467,8 @@ const RunCase kRuns[] = {
     {"IntoAPipe", {}, Stdin::UnreadPipe, Stdout::Pipe},
     // On a terminal the stream is line-buffered, not fully buffered: the same bytes must arrive.
     {"OnATerminal", {}, Stdin::UnreadPipe, Stdout::Terminal},
+    // Only the dynamic loader opens files, before the program's own code starts.
+    {"OpensNoFile", {}, Stdin::UnreadPipe, Stdout::File, Opens::Fatal},
 };
 
 INSTANTIATE_TEST_SUITE_P(Runs, Program, testing::ValuesIn(kRuns), NameOfRow<RunCase>);
