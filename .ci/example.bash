@@ -20,15 +20,18 @@ readme 'g++ '
 printf '%s' "$example_output" >"$outside/expected"
 cmp "$outside/expected" "$outside/out" ||
     fail "the example did not print the lines that the README shows after it"
-# Its progress is live: each line leaves in a write of its own as it is drawn, into a file too,
-# where the stream would otherwise keep every line until the end. The writes are counted, not
-# timed.
-strace -o "$outside/writes" -e trace=write "$outside/bars" >"$outside/out"
-lines=$(wc -l <"$outside/expected")
-writes=$(grep -c '^write(1, ' "$outside/writes" || true)
-((writes == lines)) ||
-    fail "the example wrote its $lines lines into a file in $writes writes, not one as each was" \
-        "drawn:"$'\n'"$(<"$outside/writes")"
+# Its progress is live: each line leaves as it is drawn, into a file too, where the stream would
+# otherwise keep every line until the end. A copy of the example does, where its comment stands
+# for a step of the work, a step that shows: a line on standard error, which is unbuffered. With
+# both streams on one file, each bar line must then come after its own step and before the next.
+step='        // A step of the work would go here.'
+[[ $example == *"$step"$'\n'* ]] || fail "the example has no line that stands for the work: $step"
+printf '%s' "${example/"$step"/'        std::fputs("step\n", stderr);'}" >"$outside/steps.cpp"
+g++ -std=c++17 -I src "$outside/steps.cpp" src/bar.cpp -o "$outside/steps"
+"$outside/steps" >"$outside/out" 2>&1
+sed 's/^/step\n/' "$outside/expected" | cmp - "$outside/out" ||
+    fail "the example's lines do not each leave before its next step of work:"$'\n' \
+        "$(<"$outside/out")"
 # A pipe whose reader has gone: a FIFO opened for writing while a reader holds it, and then left
 # without one.
 mkfifo "$outside/fifo"

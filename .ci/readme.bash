@@ -12,12 +12,14 @@ xml=$(cmark-gfm --sourcepos --to xml -e table -e strikethrough -e autolink -e ta
     -e tasklist README.md)
 
 # Sh blocks hold commands, the one cpp block is the example program, the first cmake block the
-# CMake project around it and the second a library project, and plain ones show output: the first
+# CMake project around it, the second a library project and the third a project that finds that
+# library, and plain ones show output: the first
 # that of the program, the first after the example that of the example. A reader sees every block,
 # in a blockquote or a list item too, and raw HTML, which may show yet more, so any other block and
 # any HTML but a comment fails the run and names its line. A comment hides what it holds from the
 # reader, and it is skipped.
-commands=() example='' cmake_lists='' library_lists='' program_output='' example_output=''
+commands=() example='' cmake_lists='' library_lists='' finder_lists='' program_output=''
+example_output=''
 unescape() {
     local text=$1
     text=${text//'&lt;'/'<'} text=${text//'&gt;'/'>'} text=${text//'&quot;'/'"'}
@@ -55,8 +57,10 @@ while [[ $rest =~ $element ]]; do
             cmake_lists=$text
         elif [[ -z $library_lists ]]; then
             library_lists=$text
+        elif [[ -z $finder_lists ]]; then
+            finder_lists=$text
         else
-            fail "$at: a third CMake project"
+            fail "$at: a fourth CMake project"
         fi
         ;;
     '')
@@ -73,26 +77,43 @@ while [[ $rest =~ $element ]]; do
 done
 elements=$(grep -Eo '<(code_block|html_block|html_inline) ' <<<"$xml" | wc -l)
 ((parsed == elements)) || fail "read $parsed of the $elements code blocks and HTML in README.md"
-[[ -n $example && -n $example_output && -n $cmake_lists && -n $library_lists ]] ||
-    fail "README.md lacks the example program, its output, its CMake project or the library's"
+[[ -n $example && -n $example_output && -n $cmake_lists && -n $library_lists && -n $finder_lists ]] ||
+    fail "README.md lacks the example program, its output, or one of its three CMake projects"
 
-# Each link to a heading of the README leads to one. GitHub makes a heading's anchor of its text,
-# lowercased, each space made a hyphen and each character but a letter, a digit, a hyphen or an
-# underscore dropped. Here only ASCII letters are kept, so a link to a heading with another letter
-# fails here, not on GitHub.
+# Each link within the project leads somewhere: to a file that is there, or to a heading of the
+# README, as "#anchor" or "README.md#anchor", that makes that anchor. A link to another site is
+# not followed: CI has no network. GitHub makes a heading's anchor of its text: lowercased, each
+# space made a hyphen, each character dropped but a letter or a digit, of any script, a hyphen
+# and an underscore, and to a heading whose anchor an earlier one has taken it adds -1, or -2,
+# and so on. The shell reads letters by its locale, so it takes a UTF-8 one here.
 anchors=' ' rest=$xml
+declare -A taken=()
 while [[ $rest == *'<heading '* ]]; do
     rest=${rest#*'<heading '}
     heading=$(grep -oE '<(text|code) [^>]*>[^<]*<' <<<"${rest%%'</heading>'*}" |
         sed -E 's/^<[^>]*>//; s/<$//' | tr -d '\n')
     unescape "$heading"
-    heading=${REPLY,,}
-    heading=${heading//[^a-z0-9 _-]/}
-    anchors+="#${heading// /-} "
+    anchor=$(LC_ALL=C.UTF-8 bash -c 'heading=${1,,} heading=${heading//[^[:alnum:] _-]/}
+        printf "%s" "${heading// /-}"' anchor "$REPLY")
+    # The keys start with '#', since an anchor may be empty and a key may not.
+    unique=$anchor
+    while [[ -n ${taken["#$unique"]+taken} ]]; do
+        taken["#$anchor"]=$((${taken["#$anchor"]} + 1))
+        unique=$anchor-${taken["#$anchor"]}
+    done
+    taken["#$unique"]=0
+    anchors+="#$unique "
 done
-for link in $(grep -oE 'destination="#[^"]*"' <<<"$xml" | sed -E 's/^destination="//; s/"$//'); do
-    [[ $anchors == *" $link "* ]] || fail "README.md links to $link, which no heading has"
-done
+while IFS= read -r link; do
+    unescape "$link"
+    link=$REPLY file=${link%%'#'*}
+    [[ $link != *://* && $link != mailto:* ]] || continue
+    [[ -z $file || -e $file ]] || fail "README.md links to $file, which the project does not hold"
+    [[ $link == *'#'* ]] || continue
+    [[ -z $file || $file -ef README.md ]] ||
+        fail "README.md links to $link, a heading of another file, which CI does not check"
+    [[ $anchors == *" #${link#*'#'} "* ]] || fail "README.md links to $link, which no heading has"
+done < <(grep -oE ' destination="[^"]*"' <<<"$xml" | sed -E 's/^ destination="//; s/"$//')
 ran=()
 
 # Runs a README command as a careful script would: a failure anywhere, a pipeline's first

@@ -239,12 +239,12 @@ void CloseInherited(posix_spawn_file_actions_t& actions)
     closedir(listing);
 }
 
-// The program's environment: this process's own, where opens are fatal with the library that
-// makes them so preloaded. The loader splits LD_PRELOAD at spaces and colons, which a build
-// directory's path may hold, so the library is named from its directory, where the program then
-// starts. A library that the runner preloads, as fakeroot does, is kept. In a build with
-// LeakSanitizer, its search for leaks at exit reads /proc, which is its own doing, not the
-// program's, and is left out.
+// The program's environment: this process's own, and where opens are fatal, the library that
+// makes them so, preloaded. The loader splits LD_PRELOAD at spaces and colons, which a build
+// directory's path may hold, so the library is named from its own directory, where the program
+// then starts. A library that the runner preloads, as fakeroot does, is kept. In a build with
+// LeakSanitizer, its search for leaks at exit reads /proc, which is the sanitizer's doing, not the
+// program's, and is turned off.
 std::vector<std::string> Environment(Opens opens)
 {
     std::vector<std::string> environment;
