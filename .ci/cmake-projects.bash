@@ -59,10 +59,11 @@ for mybars in "$library/installed" "$library/build"; do
 done
 
 # CI's own parent project adds two copies of this one, one inside its tree, and checks at
-# configure time what this project promises a parent's CMake; see its CMakeLists.txt. It is built twice in the same directory, once
-# without this project, and the two trees must differ only in the directories given to this one,
-# which hold only what CMake writes for any directory and its targets. The parent's cache must
-# hold the same entries but those that name this project's directories and count the parent's.
+# configure time what this project promises a parent's CMake; see its CMakeLists.txt. It is built
+# twice in the same directory, once without this project, and the two trees must differ only in
+# the directories given to this one, which hold only what CMake writes for any directory and its
+# targets. The parent's cache must hold the same entries but those that name this project's
+# directories and count the parent's.
 parent_source=$scratch/parent
 cp -R .ci/parent "$parent_source"
 copy_project "$parent_source/vendor/hello-progress"
@@ -71,7 +72,8 @@ parent_tree() { # WITH_HELLO_PROGRESS
     rm -rf "$parent"
     {
         cmake -S "$parent_source" -B "$parent" -DWITH_HELLO_PROGRESS="$1" \
-            -DHELLO_PROGRESS="$project" -DHELLO_PROGRESS_COPY="$parent_source/vendor/hello-progress" \
+            -DHELLO_PROGRESS="$project" \
+            -DHELLO_PROGRESS_COPY="$parent_source/vendor/hello-progress" \
             -DCMAKE_CXX_FLAGS=-fno-pie && cmake --build "$parent"
     } >&2 || fail "the parent project, with WITH_HELLO_PROGRESS=$1, did not configure and build"
     (cd "$parent" && find . -path ./_deps -prune -o -type f -print | sort &&

@@ -13,11 +13,10 @@ xml=$(cmark-gfm --sourcepos --to xml -e table -e strikethrough -e autolink -e ta
 
 # Sh blocks hold commands, the one cpp block is the example program, the first cmake block the
 # CMake project around it, the second a library project and the third a project that finds that
-# library, and plain ones show output: the first
-# that of the program, the first after the example that of the example. A reader sees every block,
-# in a blockquote or a list item too, and raw HTML, which may show yet more, so any other block and
-# any HTML but a comment fails the run and names its line. A comment hides what it holds from the
-# reader, and it is skipped.
+# library, and plain ones show output: the first that of the program, the first after the example
+# that of the example. A reader sees every block, in a blockquote or a list item too, and raw
+# HTML, which may show yet more, so any other block and any HTML but a comment fails the run and
+# names its line. A comment hides what it holds from the reader, and it is skipped.
 commands=() example='' cmake_lists='' library_lists='' finder_lists='' program_output=''
 example_output=''
 unescape() {
@@ -77,7 +76,8 @@ while [[ $rest =~ $element ]]; do
 done
 elements=$(grep -Eo '<(code_block|html_block|html_inline) ' <<<"$xml" | wc -l)
 ((parsed == elements)) || fail "read $parsed of the $elements code blocks and HTML in README.md"
-[[ -n $example && -n $example_output && -n $cmake_lists && -n $library_lists && -n $finder_lists ]] ||
+[[ -n $example && -n $example_output && -n $cmake_lists && -n $library_lists &&
+    -n $finder_lists ]] ||
     fail "README.md lacks the example program, its output, or one of its three CMake projects"
 
 # Each link within the project leads somewhere: to a file that is there, or to a heading of the
