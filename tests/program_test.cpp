@@ -14,6 +14,7 @@
 #include <vector>
 
 #include <dirent.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/ioctl.h>
@@ -472,6 +473,32 @@ const RunCase kRuns[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Runs, Program, testing::ValuesIn(kRuns), NameOfRow<RunCase>);
+
+// OpensNoFile proves something only if its filter bites: loaded into a process, the library must
+// end that process at its next open.
+TEST(OpensNothing, EndsAProcessThatOpensAFileOnceLoaded)
+{
+    const std::string library = std::string(kOpensNothingDirectory) + "/" + kOpensNothingName;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (dlopen(library.c_str(), RTLD_NOW) == nullptr) {
+            std::fprintf(stderr, "%s\n", dlerror());
+            _exit(EXIT_FAILURE);
+        }
+        open("/dev/null", O_RDONLY | O_CLOEXEC);
+        _exit(0);
+    }
+    ASSERT_GE(pid, 0) << "cannot fork: " << std::strerror(errno);
+    int status;
+    pid_t waited;
+    while ((waited = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
+    }
+    ASSERT_EQ(waited, pid) << "cannot wait: " << std::strerror(errno);
+    if (Ending(status) == kFilterNotAvailable) {
+        GTEST_SKIP() << "seccomp filters are not available here";
+    }
+    EXPECT_EQ(Ending(status), KilledBy(SIGSYS));
+}
 
 // What the process that runs the tests was left with by its own runner, before it starts the
 // program. The program must still get SIGPIPE at its default, the tests must still learn how it
