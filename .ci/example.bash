@@ -3,7 +3,9 @@
 # sources this file.
 
 # The example program, built by the README's command from a directory outside the project,
-# prints the lines that the README shows after it, exits 0, and it and the compiler say nothing.
+# prints the lines that the README shows after it, exits 0, and neither it nor the compiler says
+# anything: what the command writes to standard error once its shell has started, which may
+# itself warn of the locale, must be nothing.
 # Each way that its output can fail takes another branch of its ending, and each must end it with
 # the status and the whole message that the README says. A full device fails at the first flush,
 # which at the end only the stream's error flag and the kept errno still know; a closed descriptor
@@ -14,24 +16,27 @@ mkdir "$outside"
 printf '%s' "$example" >"$outside/bars.cpp"
 project=$PWD
 readme 'g++ '
-(cd "$outside" && HELLO_PROGRESS=$project run "$command") >"$outside/out" 2>"$outside/compiler"
+(cd "$outside" && HELLO_PROGRESS=$project run "exec 2>compiler; $command") >"$outside/out"
 [[ ! -s $outside/compiler ]] ||
     fail "the example's build or run printed to standard error:"$'\n'"$(<"$outside/compiler")"
 printf '%s' "$example_output" >"$outside/expected"
 cmp "$outside/expected" "$outside/out" ||
     fail "the example did not print the lines that the README shows after it"
-# Its progress is live: each line leaves as it is drawn, into a file too, where the stream would
-# otherwise keep every line until the end. A copy of the example does, where its comment stands
-# for a step of the work, a step that shows: a line on standard error, which is unbuffered. With
-# both streams on one file, each bar line must then come after its own step and before the next.
+# Its progress is live: no line that it has drawn waits in the buffer while the work goes on, into
+# a file too, where the stream would otherwise keep every line until the end. A copy of the
+# example, where its comment stands for a step of the work, tells at each step how many bytes
+# wait in the buffer of standard output, whatever the order of its step, its draw and its flush.
+# Every step, one to a line, must find none.
 step='        // A step of the work would go here.'
 [[ $example == *"$step"$'\n'* ]] || fail "the example has no line that stands for the work: $step"
-printf '%s' "${example/"$step"/'        std::fputs("step\n", stderr);'}" >"$outside/steps.cpp"
-g++ -std=c++17 -I src "$outside/steps.cpp" src/bar.cpp -o "$outside/steps"
-"$outside/steps" >"$outside/out" 2>&1
-sed 's/^/step\n/' "$outside/expected" | cmp - "$outside/out" ||
-    fail "the example's lines do not each leave before its next step of work:"$'\n' \
-        "$(<"$outside/out")"
+printf '%s' "${example/"$step"/'        std::fprintf(stderr, "%zu\n", __fpending(stdout));'}" \
+    >"$outside/steps.cpp"
+g++ -std=c++17 -include stdio_ext.h -I src "$outside/steps.cpp" src/bar.cpp -o "$outside/steps"
+"$outside/steps" >"$outside/out" 2>"$outside/waiting"
+cmp -s "$outside/expected" "$outside/out" && sed 's/.*/0/' "$outside/expected" |
+    cmp -s - "$outside/waiting" ||
+    fail "the example's lines do not each leave before its next step of work; bytes waiting at" \
+        "each step:"$'\n'"$(<"$outside/waiting")"
 # A pipe whose reader has gone: a FIFO opened for writing while a reader holds it, and then left
 # without one.
 mkfifo "$outside/fifo"

@@ -80,8 +80,8 @@ elements=$(grep -Eo '<(code_block|html_block|html_inline) ' <<<"$xml" | wc -l)
     -n $finder_lists ]] ||
     fail "README.md lacks the example program, its output, or one of its three CMake projects"
 
-# Each link within the project leads somewhere: to a file that is there, or to a heading of the
-# README, as "#anchor" or "README.md#anchor", that makes that anchor. A link to another site is
+# Each link within the project leads somewhere: to a file that is there, to a line of it, or to a
+# heading of the README, as "#anchor" or "README.md#anchor", that makes that anchor. A link to another site is
 # not followed: CI has no network. GitHub makes a heading's anchor of its text: lowercased, each
 # space made a hyphen, each character dropped but a letter or a digit, of any script, a hyphen
 # and an underscore, and to a heading whose anchor an earlier one has taken it adds -1, or -2,
@@ -110,8 +110,16 @@ while IFS= read -r link; do
     [[ $link != *://* && $link != mailto:* ]] || continue
     [[ -z $file || -e $file ]] || fail "README.md links to $file, which the project does not hold"
     [[ $link == *'#'* ]] || continue
-    [[ -z $file || $file -ef README.md ]] ||
-        fail "README.md links to $link, a heading of another file, which CI does not check"
+    if [[ -n $file && ! $file -ef README.md ]]; then
+        # GitHub numbers the lines of a file that it does not render, and #L<n> or #L<n>-L<m>
+        # marks them. The headings of another Markdown file are not read here.
+        lines=$(wc -l <"$file")
+        [[ $file != *.md && ${link#*'#'} =~ ^L([1-9][0-9]*)(-L([1-9][0-9]*))?$ ]] &&
+            ((BASH_REMATCH[1] <= lines && ${BASH_REMATCH[3]:-0} <= lines)) ||
+            fail "README.md links to $link, which is no line of that file, or a heading that" \
+                "CI does not check"
+        continue
+    fi
     [[ $anchors == *" #${link#*'#'} "* ]] || fail "README.md links to $link, which no heading has"
 done < <(grep -oE ' destination="[^"]*"' <<<"$xml" | sed -E 's/^ destination="//; s/"$//')
 ran=()

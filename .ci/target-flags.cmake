@@ -1,10 +1,12 @@
-# Prints what CMake holds for a target of a build whose configure asked for the codemodel through
-# CMake's file API: every word that it adds to the target's compile lines and to its link line,
-# one to a line, as "compile WORD", "compile -I<dir>", "compile -D<name>" and "link WORD". The
-# file API describes every generator alike, and does so whether or not the build writes a
-# compile_commands.json. What it cannot read is an error, never an empty list.
+# Prints what CMake holds for every target of a build whose configure asked for the codemodel
+# through CMake's file API, in every configuration of that build: the target's kind, and every word
+# that it adds to the target's compile lines and to its link line, one to a line, as
+# "TARGET CONFIGURATION type KIND", "TARGET CONFIGURATION compile WORD" (-I<dir> and -D<name> among
+# them) and "TARGET CONFIGURATION link WORD". The file API describes every generator alike, and
+# does so whether or not the build writes a compile_commands.json. What it cannot read is an error,
+# never an empty list.
 #
-# Usage: cmake -D index=REPLY-INDEX -D target=NAME -P target-flags.cmake
+# Usage: cmake -D index=REPLY-INDEX -P target-flags.cmake
 # where REPLY-INDEX is the file index-*.json in the build's .cmake/api/v1/reply/.
 cmake_minimum_required(VERSION 3.19)
 
@@ -16,12 +18,25 @@ function(read_json out file)
   set(${out} "${text}" PARENT_SCOPE)
 endfunction()
 
+# The indices of an array of the JSON text: none where it is empty or not there.
+function(indices out json)
+  string(JSON length ERROR_VARIABLE none LENGTH "${json}" ${ARGN})
+  set(all "")
+  if(NOT none AND length GREATER 0)
+    math(EXPR last "${length} - 1")
+    foreach(i RANGE ${last})
+      list(APPEND all ${i})
+    endforeach()
+  endif()
+  set(${out} "${all}" PARENT_SCOPE)
+endfunction()
+
 # Adds each word of a fragment, as the shell would split it, to the lines printed at the end.
 set(lines "")
 macro(add kind words)
   separate_arguments(split UNIX_COMMAND "${words}")
   foreach(word IN LISTS split)
-    string(APPEND lines "${kind} ${word}\n")
+    string(APPEND lines "${target} ${configuration} ${kind} ${word}\n")
   endforeach()
 endmacro()
 
@@ -32,60 +47,44 @@ read_json(text "${index}")
 string(JSON model_file GET "${text}" reply codemodel-v2 jsonFile)
 read_json(model "${reply}/${model_file}")
 
-# A build of one configuration, as a packager's is, has that one alone.
-string(JSON configs LENGTH "${model}" configurations)
-if(NOT configs EQUAL 1)
-  message(FATAL_ERROR "the codemodel in ${reply} has ${configs} configurations, not one")
+indices(configurations "${model}" configurations)
+if(configurations STREQUAL "")
+  message(FATAL_ERROR "the codemodel in ${reply} has no configuration")
 endif()
-string(JSON targets LENGTH "${model}" configurations 0 targets)
-math(EXPR last "${targets} - 1")
-set(found "")
-foreach(t RANGE ${last})
-  string(JSON name GET "${model}" configurations 0 targets ${t} name)
-  if(name STREQUAL target)
-    string(JSON found GET "${model}" configurations 0 targets ${t} jsonFile)
-  endif()
-endforeach()
-if(found STREQUAL "")
-  message(FATAL_ERROR "the codemodel in ${reply} has no target ${target}")
-endif()
-read_json(json "${reply}/${found}")
-
-string(JSON groups ERROR_VARIABLE none LENGTH "${json}" compileGroups)
-if(none OR groups EQUAL 0)
-  message(FATAL_ERROR "${target} compiles nothing")
-endif()
-math(EXPR last "${groups} - 1")
-foreach(g RANGE ${last})
-  foreach(kind IN ITEMS compileCommandFragments includes defines)
-    string(JSON entries ERROR_VARIABLE none LENGTH "${json}" compileGroups ${g} ${kind})
-    if(none OR entries EQUAL 0)
-      continue()
-    endif()
-    math(EXPR last_entry "${entries} - 1")
-    foreach(e RANGE ${last_entry})
-      if(kind STREQUAL compileCommandFragments)
-        string(JSON fragment GET "${json}" compileGroups ${g} ${kind} ${e} fragment)
-        add(compile "${fragment}")
-      elseif(kind STREQUAL includes)
-        string(JSON path GET "${json}" compileGroups ${g} ${kind} ${e} path)
-        string(APPEND lines "compile -I${path}\n")
-      else()
-        string(JSON define GET "${json}" compileGroups ${g} ${kind} ${e} define)
-        string(APPEND lines "compile -D${define}\n")
-      endif()
+foreach(c IN LISTS configurations)
+  string(JSON configuration GET "${model}" configurations ${c} name)
+  indices(targets "${model}" configurations ${c} targets)
+  foreach(t IN LISTS targets)
+    string(JSON target GET "${model}" configurations ${c} targets ${t} name)
+    string(JSON target_file GET "${model}" configurations ${c} targets ${t} jsonFile)
+    read_json(json "${reply}/${target_file}")
+    string(JSON type GET "${json}" type)
+    string(APPEND lines "${target} ${configuration} type ${type}\n")
+    indices(groups "${json}" compileGroups)
+    foreach(g IN LISTS groups)
+      foreach(part IN ITEMS compileCommandFragments includes defines)
+        indices(entries "${json}" compileGroups ${g} ${part})
+        foreach(e IN LISTS entries)
+          if(part STREQUAL compileCommandFragments)
+            string(JSON fragment GET "${json}" compileGroups ${g} ${part} ${e} fragment)
+            add(compile "${fragment}")
+          elseif(part STREQUAL includes)
+            string(JSON path GET "${json}" compileGroups ${g} ${part} ${e} path)
+            string(APPEND lines "${target} ${configuration} compile -I${path}\n")
+          else()
+            string(JSON define GET "${json}" compileGroups ${g} ${part} ${e} define)
+            string(APPEND lines "${target} ${configuration} compile -D${define}\n")
+          endif()
+        endforeach()
+      endforeach()
+    endforeach()
+    # A library that is not linked, an object or static one, has no link line.
+    indices(fragments "${json}" link commandFragments)
+    foreach(f IN LISTS fragments)
+      string(JSON fragment GET "${json}" link commandFragments ${f} fragment)
+      add(link "${fragment}")
     endforeach()
   endforeach()
 endforeach()
-
-# A library that is not linked, an object or static one, has no link line.
-string(JSON fragments ERROR_VARIABLE none LENGTH "${json}" link commandFragments)
-if(NOT none AND fragments GREATER 0)
-  math(EXPR last "${fragments} - 1")
-  foreach(f RANGE ${last})
-    string(JSON fragment GET "${json}" link commandFragments ${f} fragment)
-    add(link "${fragment}")
-  endforeach()
-endif()
 # message() would write to standard error.
 execute_process(COMMAND "${CMAKE_COMMAND}" -E echo_append "${lines}")
