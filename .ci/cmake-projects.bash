@@ -13,13 +13,12 @@ consumer=$scratch/my-cmake-bars
 mkdir "$consumer"
 cp "$outside/bars.cpp" "$consumer"
 printf '%s' "$cmake_lists" >"$consumer/CMakeLists.txt"
-for location in unset "$consumer"; do
-    if (cd "$consumer" && if [[ $location == unset ]]; then unset HELLO_PROGRESS; else
-        export HELLO_PROGRESS=$location; fi && timeout 60 cmake -S . -B build) \
+for location in '' "$consumer"; do
+    if (cd "$consumer" && HELLO_PROGRESS=$location timeout 60 cmake -S . -B build) \
         >"$consumer/configure.out" 2>&1 || ! grep -q HELLO_PROGRESS "$consumer/configure.out" ||
         [[ -e $consumer/build/_deps ]]; then
-        fail "the README's CMake project, with HELLO_PROGRESS $location, did not stop at once and" \
-            "name it:"$'\n'"$(<"$consumer/configure.out")"
+        fail "the README's CMake project, with HELLO_PROGRESS='$location', did not stop at once" \
+            "and name it:"$'\n'"$(<"$consumer/configure.out")"
     fi
 done
 readme 'cmake -S . -B build && cmake --build build && build/'

@@ -10,14 +10,6 @@
 # where REPLY-INDEX is the file index-*.json in the build's .cmake/api/v1/reply/.
 cmake_minimum_required(VERSION 3.19)
 
-function(read_json out file)
-  if(NOT EXISTS "${file}")
-    message(FATAL_ERROR "${file} is not there: was the codemodel asked for before configuring?")
-  endif()
-  file(READ "${file}" text)
-  set(${out} "${text}" PARENT_SCOPE)
-endfunction()
-
 # The indices of an array of the JSON text: none where it is empty or not there.
 function(indices out json)
   string(JSON length ERROR_VARIABLE none LENGTH "${json}" ${ARGN})
@@ -43,9 +35,9 @@ endmacro()
 # The reply's index comes from the caller, since file(GLOB) cannot match a path that holds a
 # character that a pattern reads as its own, such as '['.
 get_filename_component(reply "${index}" DIRECTORY)
-read_json(text "${index}")
+file(READ "${index}" text)
 string(JSON model_file GET "${text}" reply codemodel-v2 jsonFile)
-read_json(model "${reply}/${model_file}")
+file(READ "${reply}/${model_file}" model)
 
 indices(configurations "${model}" configurations)
 if(configurations STREQUAL "")
@@ -57,7 +49,7 @@ foreach(c IN LISTS configurations)
   foreach(t IN LISTS targets)
     string(JSON target GET "${model}" configurations ${c} targets ${t} name)
     string(JSON target_file GET "${model}" configurations ${c} targets ${t} jsonFile)
-    read_json(json "${reply}/${target_file}")
+    file(READ "${reply}/${target_file}" json)
     string(JSON type GET "${json}" type)
     string(APPEND lines "${target} ${configuration} type ${type}\n")
     indices(groups "${json}" compileGroups)
