@@ -54,8 +54,8 @@ library=$scratch/my-bars-library
 mkdir "$library"
 printf '%s' "$library_lists" >"$library/CMakeLists.txt"
 printf 'void Show_Half_Done();\n' >"$library/mybars.hpp"
-printf '%s\n' '#include "mybars.hpp"' '#include "bar.hpp"' \
-    'void Show_Half_Done() { Print_Progress_Bar(0.5f); }' >"$library/mybars.cpp"
+printf '%s\n' '#include "mybars.hpp"' '#include "bar.hpp"' '#include <cstdio>' \
+    'void Show_Half_Done() { Print_Progress_Bar(0.5f); std::fflush(stdout); }' >"$library/mybars.cpp"
 readme 'cmake -S . -B build && cmake --build build && cmake --install '
 library_command=$command
 readme 'cmake -S . -B build -DCMAKE_PREFIX_PATH='
@@ -104,22 +104,24 @@ ask_file_api() { # BUILD-DIRECTORY
 #   entries but those that name this project's directories and count the parent's;
 # - the targets and commands that the configure defines, all global, must be the two targets that
 #   the README names, and no more;
-# - the renderer must be compiled exactly as the parent's own by hand, with the parent's settings;
+# - the renderer must be compiled by the very command that compiles the parent's own, but for the
+#   name of the object, with the parent's settings;
 # - ctest must list the parent's own test alone.
 parent_source=$scratch/parent
 cp -R .ci/parent "$parent_source"
 copy_project "$parent_source/vendor/hello-progress"
 parent=$parent_source/build
 parent_tree() { # WITH_HELLO_PROGRESS
-    ask_file_api "$parent"
+    rm -rf "$parent"
     {
         cmake -S "$parent_source" -B "$parent" -DWITH_HELLO_PROGRESS="$1" \
             -DHELLO_PROGRESS="$project" \
             -DHELLO_PROGRESS_COPY="$parent_source/vendor/hello-progress" \
-            -DCMAKE_CXX_FLAGS=-fno-pie --trace-expand --trace-format=json-v1 \
+            -DCMAKE_CXX_FLAGS=-fno-pie -DCMAKE_EXPORT_COMPILE_COMMANDS=ON \
+            --trace-expand --trace-format=json-v1 \
             --trace-redirect="$scratch/trace-$1" && cmake --build "$parent"
     } >&2 || fail "the parent project, with WITH_HELLO_PROGRESS=$1, did not configure and build"
-    (cd "$parent" && find . \( -path ./_deps -o -path ./.cmake \) -prune -o -type f -print |
+    (cd "$parent" && find . -path ./_deps -prune -o -type f -print |
         sort && grep -E '^[^#/]' CMakeCache.txt |
         grep -vE '^(WITH_HELLO_PROGRESS|hello-progress_[A-Z_]+|CMAKE_NUMBER_OF_MAKEFILES):')
 }
@@ -139,11 +141,15 @@ ours=$(cd "$parent/_deps" && find . -path '*/CMakeFiles' -prune -o -type f ! -na
 taken=$(comm -13 <(defined "$scratch/trace-OFF") <(defined "$scratch/trace-ON"))
 [[ $taken == $'add_library hello-progress-bar\nadd_library hello-progress::bar' ]] ||
     fail "this project, added twice, defines other global names than its two targets:"$'\n'"$taken"
-held=$(file_api "$parent")
-renderer=$(sed -n 's/^hello-progress-bar //p' <<<"$held")
-[[ -n $renderer && $renderer == "$(sed -n 's/^by-hand //p' <<<"$held")" ]] ||
+# The commands as the build runs them, each keyed by its target, the name of its object left out.
+declare -A compiles=()
+while IFS= read -r command; do
+    object=${command#* -o } target=${object#*CMakeFiles/} target=${target%%.dir/*}
+    compiles[$target]="${command%% -o *} ${command#* -o * -c }"
+done < <(sed -n 's/^ *"command": "\(.*\)",$/\1/p' "$parent/compile_commands.json")
+[[ -n ${compiles[by-hand]} && ${compiles[hello-progress-bar]} == "${compiles[by-hand]}" ]] ||
     fail "the renderer is not compiled as the parent's own code would be:"$'\n' \
-        "$(grep -E '^(hello-progress-bar|by-hand) ' <<<"$held")"
+        "${compiles[hello-progress-bar]}"$'\n'"${compiles[by-hand]}"
 listed=$(cd "$parent" && ctest -N | sed -n 's/^ *Test *#[0-9]*: //p')
 [[ $listed == parent-test ]] ||
     fail "the parent's ctest lists more tests than its own parent-test:"$'\n'"$listed"

@@ -81,11 +81,11 @@ elements=$(grep -Eo '<(code_block|html_block|html_inline) ' <<<"$xml" | wc -l)
     fail "README.md lacks the example program, its output, or one of its three CMake projects"
 
 # Each link within the project leads somewhere: to a file that is there, to a line of it, or to a
-# heading of the README, as "#anchor" or "README.md#anchor", that makes that anchor. A link to another site is
-# not followed: CI has no network. GitHub makes a heading's anchor of its text: lowercased, each
-# space made a hyphen, each character dropped but a letter or a digit, of any script, a hyphen
-# and an underscore, and to a heading whose anchor an earlier one has taken it adds -1, or -2,
-# and so on. The shell reads letters by its locale, so it takes a UTF-8 one here.
+# heading of the README, as "#anchor" or "README.md#anchor", that makes that anchor. A link to
+# another site is not followed: CI has no network. GitHub makes a heading's anchor of its text:
+# lowercased, each space made a hyphen, each character dropped but a letter or a digit, of any
+# script, a hyphen and an underscore, and to a heading whose anchor an earlier one has taken it
+# adds -1, or -2, and so on. The shell reads letters by its locale, so it takes a UTF-8 one here.
 anchors=' ' rest=$xml
 declare -A taken=()
 while [[ $rest == *'<heading '* ]]; do
