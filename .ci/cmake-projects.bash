@@ -3,47 +3,39 @@
 # Sourced by .ci/run, in the project's directory, after what it defines before the line that
 # sources this file.
 
-# The same program built by the README's CMake project, which adds this one from outside. Without
-# the location of this project, or with a directory that is not this project, such as its own, the
-# project's configure stops at once, names what to set and adds nothing. The README's command then
-# works in the same build directory, and the location is kept from there on: a rebuild from a
-# shell without it, in which cmake --build configures again, works too. Added so, this project must
-# install nothing of its own; what else it must leave alone, the parent project below shows.
-consumer=$scratch/my-cmake-bars
-mkdir "$consumer"
-cp "$outside/bars.cpp" "$consumer"
-printf '%s' "$cmake_lists" >"$consumer/CMakeLists.txt"
-for location in '' "$consumer"; do
-    if (cd "$consumer" && HELLO_PROGRESS=$location timeout 60 cmake -S . -B build) \
-        >"$consumer/configure.out" 2>&1 || ! grep -q HELLO_PROGRESS "$consumer/configure.out" ||
-        [[ -e $consumer/build/_deps ]]; then
-        fail "the README's CMake project, with HELLO_PROGRESS='$location', did not stop at once" \
-            "and name it:"$'\n'"$(<"$consumer/configure.out")"
-    fi
-done
+# The same program built by the README's CMake project, which adds this one from outside, and by
+# that project with its program named hello-progress, the obvious name for a tool built on this
+# one, which the directory where the renderer is built must leave free. Without the location of
+# this project, or with a directory that is not this project, such as its own, the configure stops
+# at once, names what to set and adds nothing. The README's command then works in the same build
+# directory, and the location is kept from there on: a rebuild from a shell without it, in which
+# cmake --build configures again, works too. Added so, this project must install nothing of its
+# own; what else it must leave alone, the parent project below shows.
 readme 'cmake -S . -B build && cmake --build build && build/'
-(cd "$consumer" && HELLO_PROGRESS=$project run "$command") | tee "$consumer/run.out"
-tail -c "$(stat -c %s "$outside/expected")" "$consumer/run.out" | cmp - "$outside/expected" ||
-    fail "the example, built by CMake, did not print the lines that the README shows"
-touch "$consumer/CMakeLists.txt"
-(unset HELLO_PROGRESS && cmake --build "$consumer/build") >&2 ||
-    fail "the README's CMake project did not build again from a shell without HELLO_PROGRESS"
-cmake --install "$consumer/build" --prefix "$consumer/installed"
-installed=$(cd "$consumer/installed" && find . ! -type d)
-[[ $installed == ./bin/bars ]] ||
-    fail "the CMake example installed more than bars:"$'\n'"$installed"
-
-# The same project with its program named hello-progress, the obvious name for a tool built on
-# this one: the directory where the renderer is built must leave that name free.
-renamed=$scratch/my-hello-progress
-mkdir "$renamed"
-cp "$outside/bars.cpp" "$renamed/hello-progress.cpp"
-printf '%s' "${cmake_lists//bars/hello-progress}" >"$renamed/CMakeLists.txt"
-(cd "$renamed" && HELLO_PROGRESS=$project run "${command//bars/hello-progress}") \
-    >"$renamed/run.out" && tail -c "$(stat -c %s "$outside/expected")" "$renamed/run.out" |
-    cmp - "$outside/expected" ||
-    fail "the CMake example, its program named hello-progress, did not build and print the" \
-        "README's lines"
+for name in bars hello-progress; do
+    consumer=$scratch/cmake-$name
+    mkdir "$consumer"
+    cp "$outside/bars.cpp" "$consumer/$name.cpp"
+    printf '%s' "${cmake_lists//bars/$name}" >"$consumer/CMakeLists.txt"
+    for location in '' "$consumer"; do
+        if (cd "$consumer" && HELLO_PROGRESS=$location timeout 60 cmake -S . -B build) \
+            >"$consumer/configure.out" 2>&1 || ! grep -q HELLO_PROGRESS "$consumer/configure.out" ||
+            [[ -e $consumer/build/_deps ]]; then
+            fail "the README's CMake project, with HELLO_PROGRESS='$location', did not stop at" \
+                "once and name it:"$'\n'"$(<"$consumer/configure.out")"
+        fi
+    done
+    (cd "$consumer" && HELLO_PROGRESS=$project run "${command//bars/$name}") >"$consumer/run.out" &&
+        tail -c "$(stat -c %s "$outside/expected")" "$consumer/run.out" | cmp - "$outside/expected" ||
+        fail "the README's CMake project, its program named $name, did not print the README's lines"
+    touch "$consumer/CMakeLists.txt"
+    (unset HELLO_PROGRESS && cmake --build "$consumer/build") >&2 ||
+        fail "the README's CMake project did not build again from a shell without HELLO_PROGRESS"
+    cmake --install "$consumer/build" --prefix "$consumer/installed"
+    installed=$(cd "$consumer/installed" && find . ! -type d)
+    [[ $installed == "./bin/$name" ]] ||
+        fail "the README's CMake project installed more than $name:"$'\n'"$installed"
+done
 
 # The README's library project, beside a header and a source of its own that call the renderer,
 # is built and installed by the README's command, as the static library that it is by default and
@@ -125,10 +117,13 @@ parent_tree() { # WITH_HELLO_PROGRESS
         sort && grep -E '^[^#/]' CMakeCache.txt |
         grep -vE '^(WITH_HELLO_PROGRESS|hello-progress_[A-Z_]+|CMAKE_NUMBER_OF_MAKEFILES):')
 }
-# Every target and command that a configure defined, as "COMMAND NAME", sorted.
+# Every target and command that a configure defined, as "COMMAND NAME", sorted. The projects that
+# CMake writes under CMakeFiles/ to try the compiler, which newer CMake traces too, name their
+# targets anew each time, and are left out.
 defined() { # TRACE
     local commands='add_executable|add_library|add_custom_target|function|macro'
-    sed -nE "s/^\\{\"args\":\\[\"([^\"]*)\".*\"cmd\":\"($commands)\".*/\\2 \\1/p" "$1" | sort
+    sed -nE -e '/"file":"[^"]*\/CMakeFiles\//d' \
+        -e "s/^\\{\"args\":\\[\"([^\"]*)\".*\"cmd\":\"($commands)\".*/\\2 \\1/p" "$1" | sort
 }
 without=$(parent_tree OFF)
 with=$(parent_tree ON)
