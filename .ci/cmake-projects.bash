@@ -74,19 +74,6 @@ library_kind() { # KIND CMAKE-OPTION THE-LIBRARY'S-FILES
 library_kind static '' libmybars.a
 library_kind shared ' -DBUILD_SHARED_LIBS=ON' 'libmybars.so libmybars.so.1 libmybars.so.1.0'
 
-# Prints what CMake's file API says of every target of a build, one line to a word that it is
-# compiled or linked with, in each configuration, sorted.
-file_api() { # BUILD-DIRECTORY
-    local index=("$1"/.cmake/api/v1/reply/index-*.json)
-    ((${#index[@]} == 1)) || fail "$1 has ${#index[@]} file API replies, not one"
-    cmake -D index="${index[0]}" -P .ci/target-flags.cmake | sort
-}
-ask_file_api() { # BUILD-DIRECTORY
-    rm -rf "$1"
-    mkdir -p "$1/.cmake/api/v1/query"
-    : >"$1/.cmake/api/v1/query/codemodel-v2"
-}
-
 # CI's own parent project adds two copies of this one, one inside its tree, and checks at
 # configure time what this project promises of the parent's own settings; see its CMakeLists.txt.
 # It is built twice in the same directory, once without this project, where it builds its own
@@ -113,8 +100,8 @@ parent_tree() { # WITH_HELLO_PROGRESS
             --trace-expand --trace-format=json-v1 \
             --trace-redirect="$scratch/trace-$1" && cmake --build "$parent"
     } >&2 || fail "the parent project, with WITH_HELLO_PROGRESS=$1, did not configure and build"
-    (cd "$parent" && find . -path ./_deps -prune -o -type f -print |
-        sort && grep -E '^[^#/]' CMakeCache.txt |
+    (cd "$parent" && find . -path ./_deps -prune -o -type f -print | sort &&
+        grep -E '^[^#/]' CMakeCache.txt |
         grep -vE '^(WITH_HELLO_PROGRESS|hello-progress_[A-Z_]+|CMAKE_NUMBER_OF_MAKEFILES):')
 }
 # Every target and command that a configure defined, as "COMMAND NAME", sorted. The projects that
@@ -137,6 +124,8 @@ taken=$(comm -13 <(defined "$scratch/trace-OFF") <(defined "$scratch/trace-ON"))
 [[ $taken == $'add_library hello-progress-bar\nadd_library hello-progress::bar' ]] ||
     fail "this project, added twice, defines other global names than its two targets:"$'\n'"$taken"
 # The commands as the build runs them, each keyed by its target, the name of its object left out.
+# Not the file API's account: for a directory that sets CMAKE_BUILD_TYPE, it gives the build type
+# of the top directory, where make compiles with the directory's own.
 declare -A compiles=()
 while IFS= read -r command; do
     object=${command#* -o } target=${object#*CMakeFiles/} target=${target%%.dir/*}
@@ -148,6 +137,19 @@ done < <(sed -n 's/^ *"command": "\(.*\)",$/\1/p' "$parent/compile_commands.json
 listed=$(cd "$parent" && ctest -N | sed -n 's/^ *Test *#[0-9]*: //p')
 [[ $listed == parent-test ]] ||
     fail "the parent's ctest lists more tests than its own parent-test:"$'\n'"$listed"
+
+# Prints what CMake's file API says of every target of a build, one line to a word that it is
+# compiled or linked with, in each configuration, sorted.
+file_api() { # BUILD-DIRECTORY
+    local index=("$1"/.cmake/api/v1/reply/index-*.json)
+    ((${#index[@]} == 1)) || fail "$1 has ${#index[@]} file API replies, not one"
+    cmake -D index="${index[0]}" -P .ci/target-flags.cmake | sort
+}
+ask_file_api() { # BUILD-DIRECTORY
+    rm -rf "$1"
+    mkdir -p "$1/.cmake/api/v1/query"
+    : >"$1/.cmake/api/v1/query/codemodel-v2"
+}
 
 # What every target of this project is compiled and linked with, in every configuration: that of
 # the same target in the reference project, which gets only what CMake gives every target of its
