@@ -199,6 +199,20 @@ std::string Ending(int status)
     return "wait status " + std::to_string(status);
 }
 
+// Every child of the tests, the program and the forked one alike, is started with SIGCHLD at its
+// default: a runner may have left it ignored, and then the kernel reaps the child unasked and
+// leaves no status to wait for.
+void KeepChildStatuses() { std::signal(SIGCHLD, SIG_DFL); }
+
+// Waits for the child, through any signal that interrupts the wait; waitpid's result.
+pid_t WaitFor(pid_t pid, int& status)
+{
+    pid_t waited;
+    while ((waited = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
+    }
+    return waited;
+}
+
 struct Outcome {
     std::string ending; // "exit status 0", or the signal that killed the program
     std::string out;
@@ -356,10 +370,9 @@ std::optional<Outcome> RunProgram(const std::vector<std::string>& arguments, Std
     // at its default and none blocked, unless the row asks for SIGPIPE ignored. An ignored signal
     // stays ignored across exec, and so does a blocked one, which would turn a write to a pipe
     // without a reader into EPIPE. This process ignores SIGPIPE from now on, which only spares it
-    // from dying on a pipe of its own. It takes SIGCHLD at its default: a runner may have left it
-    // ignored, and then the kernel reaps the program unasked and leaves no status to wait for.
+    // from dying on a pipe of its own.
     std::signal(SIGPIPE, SIG_IGN);
-    std::signal(SIGCHLD, SIG_DFL);
+    KeepChildStatuses();
     sigset_t defaults;
     sigfillset(&defaults);
     if (sigpipe == Sigpipe::Ignored) {
@@ -395,11 +408,8 @@ std::optional<Outcome> RunProgram(const std::vector<std::string>& arguments, Std
         outcome.out = ReadAll(fds.sink.reader_end);
     }
     int status;
-    pid_t waited;
-    while ((waited = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
-    }
     // Without a wait there is no status to judge.
-    if (waited < 0) {
+    if (WaitFor(pid, status) < 0) {
         ADD_FAILURE() << "cannot wait for " << argv[0] << ": " << std::strerror(errno);
         return std::nullopt;
     }
@@ -479,6 +489,7 @@ INSTANTIATE_TEST_SUITE_P(Runs, Program, testing::ValuesIn(kRuns), NameOfRow<RunC
 TEST(OpensNothing, EndsAProcessThatOpensAFileOnceLoaded)
 {
     const std::string library = std::string(kOpensNothingDirectory) + "/" + kOpensNothingName;
+    KeepChildStatuses();
     const pid_t pid = fork();
     if (pid == 0) {
         if (dlopen(library.c_str(), RTLD_NOW) == nullptr) {
@@ -490,10 +501,7 @@ TEST(OpensNothing, EndsAProcessThatOpensAFileOnceLoaded)
     }
     ASSERT_GE(pid, 0) << "cannot fork: " << std::strerror(errno);
     int status;
-    pid_t waited;
-    while ((waited = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
-    }
-    ASSERT_EQ(waited, pid) << "cannot wait: " << std::strerror(errno);
+    ASSERT_EQ(WaitFor(pid, status), pid) << "cannot wait: " << std::strerror(errno);
     if (Ending(status) == kFilterNotAvailable) {
         GTEST_SKIP() << "seccomp filters are not available here";
     }
