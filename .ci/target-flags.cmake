@@ -1,6 +1,7 @@
-# Prints what CMake holds for every target of a build whose configure asked for the codemodel
-# through CMake's file API, in every configuration of that build: the target's kind, and every word
-# that it adds to the target's compile lines and to its link line, one to a line, as
+# Prints what CMake holds for every target of a build that compiles or links anything, whose
+# configure asked for the codemodel through CMake's file API, in every configuration of that build:
+# the target's kind, and every word that it adds to the target's compile lines and to its link
+# line, one to a line, as
 # "TARGET CONFIGURATION type KIND", "TARGET CONFIGURATION compile WORD" (-I<dir> and -D<name> among
 # them) and "TARGET CONFIGURATION link WORD". The file API describes every generator alike, and
 # does so whether or not the build writes a compile_commands.json. What it cannot read is an error,
@@ -51,7 +52,7 @@ foreach(c IN LISTS configurations)
     string(JSON target_file GET "${model}" configurations ${c} targets ${t} jsonFile)
     file(READ "${reply}/${target_file}" json)
     string(JSON type GET "${json}" type)
-    string(APPEND lines "${target} ${configuration} type ${type}\n")
+    set(lines_before "${lines}")
     indices(groups "${json}" compileGroups)
     foreach(g IN LISTS groups)
       foreach(part IN ITEMS compileCommandFragments includes defines)
@@ -76,6 +77,10 @@ foreach(c IN LISTS configurations)
       string(JSON fragment GET "${json}" link commandFragments ${f} fragment)
       add(link "${fragment}")
     endforeach()
+    # A target that neither compiles nor links, such as a custom one, has no flags to show.
+    if(NOT lines STREQUAL lines_before)
+      string(APPEND lines "${target} ${configuration} type ${type}\n")
+    endif()
   endforeach()
 endforeach()
 # message() would write to standard error.
