@@ -49,11 +49,14 @@ check_flags() {
             fail "the program, built by $compiler, loads other than the C library alone:"$'\n'"$needed"
         flags_like_reference "$build-multi" -G 'Ninja Multi-Config' \
             -DCMAKE_CONFIGURATION_TYPES='None;Debug;Release;RelWithDebInfo;MinSizeRel'
-        # Without GoogleTest, the configure says so, and builds the program alone.
+        # Without GoogleTest, the configure says that it is missing, and builds the program alone,
+        # unless BUILD_TESTING asks for the tests.
         rm -rf "$build-without-gtest" "$build-without-gtest-reference"
         flags_like_reference "$build-without-gtest" -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON
         grep -q '^-- GoogleTest not found: building the program only' "$scratch/configure.out" ||
             fail "the build without GoogleTest did not say that it lacks it"
+        ! cmake -S . -B "$build-without-gtest" -DBUILD_TESTING=ON >"$scratch/configure.out" 2>&1 ||
+            fail "the build without GoogleTest, and with BUILD_TESTING=ON, did not stop"
     done
     unset CXX CXXFLAGS LDFLAGS
 }
