@@ -10,7 +10,7 @@ check_compiler_example() {
     mkdir "$out"
     # Neither the compiler nor the program says anything: what the block writes to standard error
     # once its shell has started, which may itself warn of the locale, must be nothing.
-    shown 'mkdir -p build && g++ '
+    shown 'mkdir -p build && g++ ' output
     output=$REPLY_OUTPUT
     run "exec 2>$(printf %q "$out/stderr"); $REPLY" >"$out/stdout"
     [[ ! -s $out/stderr ]] ||

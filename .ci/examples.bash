@@ -18,7 +18,7 @@ example_prints() { # WHAT SOURCE-DIRECTORY BUILD-DIRECTORY PROGRAM EXPECTED-LINE
 check_cmake_examples() {
     local project=$PWD bars=$home/bars bar_lines location build installed relative
     relative=$(realpath --relative-to="$scratch" "$project")
-    shown 'mkdir -p build && g++ '
+    shown 'mkdir -p build && g++ ' output
     bar_lines=${REPLY_OUTPUT%$'\n'}
 
     # bars, where hello-progress lies outside the project: README.md's block, then a rebuild after a
@@ -75,7 +75,7 @@ check_cmake_examples() {
     # finds each kind where it is installed and in its build tree. show builds a plugin that links
     # the library too.
     local mybars=$home/mybars show=$home/show show_lines files
-    shown 'cp -R examples/mybars '
+    shown 'cp -R examples/mybars ' output
     show_lines=${REPLY_OUTPUT%$'\n'}
     (unset HELLO_PROGRESS && HOME=$home run "$REPLY") >"$scratch/show.out" &&
         [[ $(tail -n 2 "$scratch/show.out") == "$show_lines" ]] ||

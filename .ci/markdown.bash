@@ -2,8 +2,9 @@
 # run or compare, and every link, which must lead somewhere.
 #
 # Sourced by .ci/run in the project's directory. Reads fail, from .ci/run. Defines:
-# - shown PREFIX: sets REPLY to the one sh block whose first command begins with PREFIX, and
-#   REPLY_OUTPUT to the block of output that follows it, or to nothing. Both count as used.
+# - shown PREFIX [output]: sets REPLY to the one sh block whose first command begins with PREFIX,
+#   which counts as used; with "output", also REPLY_OUTPUT to the block of output that must follow
+#   it, which the caller compares, and which counts as used too.
 # - first_output: sets REPLY to the first block of README.md, which shows what the program prints,
 #   and counts it as used.
 # - every_block_used: fails if a block has not been taken by one of the two.
@@ -68,7 +69,7 @@ md_first_command() { # TEXT
     REPLY=$line
 }
 
-shown() { # PREFIX
+shown() { # PREFIX [output]
     local i found=()
     for i in "${!md_texts[@]}"; do
         [[ ${md_kinds[i]} == sh ]] || continue
@@ -79,9 +80,10 @@ shown() { # PREFIX
         fail "the Markdown files have ${#found[@]} sh blocks whose first command begins with '$1'"
     i=${found[0]}
     md_used[i]=1
-    REPLY_OUTPUT=''
-    local next=$((i + 1))
-    if [[ ${md_kinds[next]-sh} == '' && ${md_places[next]%%:*} == "${md_places[i]%%:*}" ]]; then
+    if [[ ${2-} == output ]]; then
+        local next=$((i + 1))
+        [[ ${md_kinds[next]-sh} == '' && ${md_places[next]%%:*} == "${md_places[i]%%:*}" ]] ||
+            fail "${md_places[i]}: no block of output follows this block"
         md_used[next]=1
         REPLY_OUTPUT=${md_texts[next]}
     fi
