@@ -31,11 +31,11 @@ check_compiler_example() {
             "waiting at each step:"$'\n'"$(<"$out/waiting")"
 
     # Each way that its output can fail takes another branch of its ending, and each must end it
-    # with status 1 and the reason, or by the signal. A full device fails
-    # at the first flush, which at the end only the stream's error flag and the kept errno still
-    # know; a closed descriptor fails there and at the close; a file system that reports a failed
-    # write at close fails only the close. A pipe whose reader has gone is a FIFO opened for
-    # writing while a reader holds it, and then left without one.
+    # with status 1 and the reason, or by the signal. A full device fails at the first flush,
+    # which at the end only the stream's error flag and the kept errno still know; a closed
+    # descriptor fails there and at the close; a file system that reports a failed write at close
+    # fails only the close. A pipe whose reader has gone is a FIFO opened for writing while a
+    # reader holds it, and then left without one.
     local reader reader_gone
     mkfifo "$out/fifo"
     exec {reader}<>"$out/fifo" {reader_gone}>"$out/fifo" {reader}<&-

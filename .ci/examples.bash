@@ -2,9 +2,9 @@
 # steps would: a rebuild from another shell, a location that is missing, wrong, relative or moved,
 # the program under another name, and the library shared and found in its build tree.
 #
-# Sourced by .ci/run in the project's directory. Reads fail, run, copy_project and scratch from .ci/run, and home,
-# the reader's home directory there, which README.md's blocks take as ~; shown from markdown.bash.
-# Defines check_cmake_examples.
+# Sourced by .ci/run in the project's directory. Reads fail, run, copy_project and scratch from
+# .ci/run, and home, the reader's home directory there, which README.md's blocks take as ~; shown
+# from markdown.bash. Defines check_cmake_examples.
 
 # Configures, builds and runs a project, which must end its output with the lines given.
 example_prints() { # WHAT SOURCE-DIRECTORY BUILD-DIRECTORY PROGRAM EXPECTED-LINES CMAKE-ARGUMENTS...
