@@ -14,7 +14,8 @@ check_compiler_example() {
     output=$REPLY_OUTPUT
     run "exec 2>$(printf %q "$out/stderr"); $REPLY" >"$out/stdout"
     [[ ! -s $out/stderr ]] ||
-        fail "the compiler example's build or run printed to standard error:"$'\n'"$(<"$out/stderr")"
+        fail "the compiler example's build or run printed to standard error:"$'\n' \
+            "$(<"$out/stderr")"
     printf '%s' "$output" >"$out/expected"
     cmp "$out/expected" "$out/stdout" ||
         fail "the compiler example did not print the lines that README.md shows after it"

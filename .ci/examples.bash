@@ -33,7 +33,8 @@ check_cmake_examples() {
         fail "examples/bars did not build again from a shell without HELLO_PROGRESS"
     cmake --install "$bars/build" --prefix "$scratch/bars-installed" >&2
     installed=$(cd "$scratch/bars-installed" && find . ! -type d)
-    [[ $installed == ./bin/bars ]] || fail "examples/bars installed more than bars:"$'\n'"$installed"
+    [[ $installed == ./bin/bars ]] ||
+        fail "examples/bars installed more than bars:"$'\n'"$installed"
 
     # Without a location, with one that is not hello-progress, such as the project's own, or with a
     # relative one in the environment, which a later configure in the build directory would read
@@ -52,7 +53,8 @@ check_cmake_examples() {
     (cd "$scratch" && unset HELLO_PROGRESS &&
         example_prints "examples/bars, given a relative -DHELLO_PROGRESS=," "$bars" \
             "$bars/build-relative" bars "$bar_lines" -DHELLO_PROGRESS="$relative")
-    [[ $(sed -n 's/^HELLO_PROGRESS:PATH=//p' "$bars/build-relative/CMakeCache.txt") == "$project" ]] ||
+    location=$(sed -n 's/^HELLO_PROGRESS:PATH=//p' "$bars/build-relative/CMakeCache.txt")
+    [[ $location == "$project" ]] ||
         fail "examples/bars did not keep a relative -DHELLO_PROGRESS= as the absolute path"
     # hello-progress moved, and named anew in the environment: the next build takes it at once.
     copy_project "$scratch/moved/before"

@@ -26,7 +26,8 @@ flags_like_reference() { # BUILD-DIRECTORY CMAKE-ARGUMENTS...
         : >"$directory/.cmake/api/v1/query/codemodel-v2"
     done
     { cmake -S . -B "$build" "$@" && cmake -S .ci/reference -B "$reference" \
-        -DHELLO_PROGRESS="$PWD" -DHELLO_PROGRESS_BUILD="$PWD/$build" "$@"; } >"$scratch/configure.out" ||
+        -DHELLO_PROGRESS="$PWD" -DHELLO_PROGRESS_BUILD="$PWD/$build" "$@"; } \
+        >"$scratch/configure.out" ||
         fail "$build or its reference did not configure:"$'\n'"$(<"$scratch/configure.out")"
     diff <(flags_file_api "$reference") <(flags_file_api "$build") >&2 ||
         fail "$build, configured with '$*', compiles or links its targets with other flags than" \
@@ -46,7 +47,8 @@ check_flags() {
         cmake --build "$build" --target hello-progress >&2
         needed=$(readelf -d "$build/hello-progress" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p')
         [[ $needed == libc.so.6 ]] ||
-            fail "the program, built by $compiler, loads other than the C library alone:"$'\n'"$needed"
+            fail "the program, built by $compiler, loads other than the C library alone:"$'\n' \
+                "$needed"
         flags_like_reference "$build-multi" -G 'Ninja Multi-Config' \
             -DCMAKE_CONFIGURATION_TYPES='None;Debug;Release;RelWithDebInfo;MinSizeRel'
         # Without GoogleTest, the configure says that it is missing, and builds the program alone,

@@ -28,7 +28,8 @@ md_unescape() { # TEXT
 # every block, in a blockquote or a list item too, and raw HTML, which may show yet more; so any
 # other block, and any HTML but a comment, which hides what it holds, fails the run.
 md_texts=() md_kinds=() md_places=() md_used=()
-mapfile -t md_files < <(find . \( -path ./build -o -path ./.git \) -prune -o -name '*.md' -printf '%P\n' | sort)
+mapfile -t md_files < <(find . \( -path ./build -o -path ./.git \) -prune -o -name '*.md' \
+    -printf '%P\n' | sort)
 md_read_blocks() { # FILE
     local file=$1 element rest kind at info text comment
     element='<(code_block|html_block|html_inline) sourcepos="([0-9]+):[^"]*"( info="([^"]*)")?'
@@ -46,7 +47,8 @@ md_read_blocks() { # FILE
         if [[ $kind != code_block ]]; then
             comment=${text#'<!--'}
             comment=${comment%$'\n'}
-            [[ $comment != "$text" && $comment == *'-->' && ${comment%%'-->'*}'-->' == "$comment" ]] ||
+            [[ $comment != "$text" && $comment == *'-->' &&
+                ${comment%%'-->'*}'-->' == "$comment" ]] ||
                 fail "$at: HTML that CI does not handle: $text"
             continue
         fi
@@ -158,7 +160,8 @@ md_check_links() { # FILE
                 ((BASH_REMATCH[1] <= lines && ${BASH_REMATCH[3]:-0} <= lines)) ||
                 fail "$from links to $link, which is no line of that file"
         fi
-    done < <(md_xml "$from" | grep -oE ' destination="[^"]*"' | sed -E 's/^ destination="//; s/"$//')
+    done < <(md_xml "$from" | grep -oE ' destination="[^"]*"' |
+        sed -E 's/^ destination="//; s/"$//')
 }
 for md_file in "${md_files[@]}"; do
     md_check_links "$md_file"

@@ -32,9 +32,10 @@ parent_defined() { # TRACE
 }
 
 # The commands that compile the renderer and the parent's own renderer, built by hand from the same
-# source, must be the same, but for the name of the object. They are read as the build runs them, from compile_commands.json, not from the file API,
-# which for a directory that sets CMAKE_BUILD_TYPE gives the build type of the top directory, where
-# make compiles with the directory's own.
+# source, must be the same, but for the name of the object. They are read as the build runs them,
+# from compile_commands.json, not from the file API, which for a directory that sets
+# CMAKE_BUILD_TYPE gives the build type of the top directory, where make compiles with the
+# directory's own.
 parent_compiles_renderer_as_its_own() { # BUILD WHAT
     local line object target
     local -A compiles=()
