@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -19,6 +21,7 @@
 #include <spawn.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -39,7 +42,9 @@ enum class Stdout {
     PastFileSizeLimit, // a file, with the program's file-size limit at 0
     Closed,
 };
-enum class Sigpipe { Default, Ignored };
+// How the program starts with the signal that its row's standard output raises: SIGPIPE for a pipe
+// without a reader, SIGXFSZ for a file past its limit.
+enum class Disposition { Default, Ignored, Blocked };
 // Whether the program may open files once it has started, or is ended by SIGSYS if it does.
 enum class Opens { Allowed, Fatal };
 
@@ -188,7 +193,7 @@ std::string KilledBy(int signal)
     return "killed by signal " + std::to_string(signal) + " (" + strsignal(signal) + ")";
 }
 
-std::string Ending(int status)
+std::string HowItEnded(int status)
 {
     if (WIFEXITED(status)) {
         return "exit status " + std::to_string(WEXITSTATUS(status));
@@ -254,29 +259,44 @@ void CloseInherited(posix_spawn_file_actions_t& actions)
     closedir(listing);
 }
 
-// The program's environment: this process's own, and where opens are fatal, the library that
-// makes them so, preloaded. The loader splits LD_PRELOAD at spaces and colons, which a build
-// directory's path may hold, so the library is named from its own directory, where the program
-// then starts. A library that the runner preloads, as fakeroot does, is kept. In a build with
-// LeakSanitizer, its search for leaks at exit reads /proc, which is the sanitizer's doing, not the
-// program's, and is turned off.
-std::vector<std::string> Environment(Opens opens)
+// A program that the tests run: hello-progress, or one that an example project installed.
+struct TestedProgram {
+    std::string name;
+    std::string path;
+    // An example's program shows progress, so it is run with the library that checks that each
+    // line leaves at once, and that lets its steps of work, which are waits, return at once.
+    bool is_example = false;
+};
+
+// The program's environment: this process's own, and the libraries that its row preloads. The
+// loader splits LD_PRELOAD at spaces and colons, which a build directory's path may hold, so the
+// libraries are named from their own directory, where the program then starts. A library that
+// the runner preloads, as fakeroot does, is kept. In a build with LeakSanitizer, its search for
+// leaks at exit reads /proc, which is the sanitizer's doing, not the program's, and is turned off
+// where opens are fatal.
+std::vector<std::string> Environment(const std::vector<std::string>& preloads, Opens opens)
 {
     std::vector<std::string> environment;
-    std::string preload = std::string("LD_PRELOAD=./") + kOpensNothingName;
+    std::string preload = "LD_PRELOAD=";
+    for (const std::string& library : preloads) {
+        preload += "./" + library + ":";
+    }
     std::string sanitizer = "ASAN_OPTIONS=detect_leaks=0";
+    const bool preloading = !preloads.empty();
     for (char** variable = environ; *variable != nullptr; ++variable) {
         const std::string text = *variable;
-        if (opens == Opens::Fatal && text.rfind("LD_PRELOAD=", 0) == 0) {
-            preload += ":" + text.substr(std::strlen("LD_PRELOAD="));
+        if (preloading && text.rfind("LD_PRELOAD=", 0) == 0) {
+            preload += text.substr(std::strlen("LD_PRELOAD="));
         } else if (opens == Opens::Fatal && text.rfind("ASAN_OPTIONS=", 0) == 0) {
             sanitizer = text + ":detect_leaks=0";
         } else {
             environment.push_back(text);
         }
     }
-    if (opens == Opens::Fatal) {
+    if (preloading) {
         environment.push_back(preload);
+    }
+    if (opens == Opens::Fatal) {
         environment.push_back(sanitizer);
     }
     return environment;
@@ -288,14 +308,28 @@ bool FillInput(int (&input)[2])
            write(input[1], kInput.data(), kInput.size()) == static_cast<ssize_t>(kInput.size());
 }
 
+// The signal that a row's standard output raises, if any.
+int SignalOf(Stdout stdout_is)
+{
+    return stdout_is == Stdout::ReaderGone          ? SIGPIPE
+           : stdout_is == Stdout::PastFileSizeLimit ? SIGXFSZ
+                                                    : 0;
+}
+
+struct Start {
+    std::vector<std::string> arguments;
+    Stdin stdin_is = Stdin::UnreadPipe;
+    Stdout stdout_is = Stdout::File;
+    Disposition signal_is = Disposition::Default;
+    Opens opens = Opens::Allowed;
+};
+
 // Starts the program as its own process, with standard output and standard error captured. It
 // gives no outcome when the row could not be set up: it has then failed or skipped the row.
-std::optional<Outcome> RunProgram(const std::vector<std::string>& arguments, Stdin stdin_is,
-                                  Stdout stdout_is, Sigpipe sigpipe = Sigpipe::Default,
-                                  Opens opens = Opens::Allowed)
+std::optional<Outcome> RunProgram(const TestedProgram& program, const Start& start)
 {
     RunDescriptors fds;
-    const Setup setup = OpenSink(stdout_is, fds.sink);
+    const Setup setup = OpenSink(start.stdout_is, fds.sink);
     if (setup.result == Setup::NoDevice) {
         SkipRow(setup.why);
         return std::nullopt;
@@ -308,16 +342,16 @@ std::optional<Outcome> RunProgram(const std::vector<std::string>& arguments, Std
         ADD_FAILURE() << "cannot open a pipe for standard error: " << std::strerror(errno);
         return std::nullopt;
     }
-    if (stdin_is == Stdin::UnreadPipe && !FillInput(fds.input)) {
+    if (start.stdin_is == Stdin::UnreadPipe && !FillInput(fds.input)) {
         ADD_FAILURE() << "cannot fill the input pipe: " << std::strerror(errno);
         return std::nullopt;
     }
 
     // posix_spawn has no step that sets a limit for the program alone, so this process lowers its
     // own soft limit until the spawn, and the program inherits it. Nothing here writes to a file
-    // meanwhile, which would end this process by SIGXFSZ.
+    // meanwhile.
     rlimit file_size;
-    const bool limits_file_size = stdout_is == Stdout::PastFileSizeLimit;
+    const bool limits_file_size = start.stdout_is == Stdout::PastFileSizeLimit;
     if (limits_file_size) {
         if (getrlimit(RLIMIT_FSIZE, &file_size) != 0) {
             ADD_FAILURE() << "cannot read the file-size limit: " << std::strerror(errno);
@@ -333,7 +367,7 @@ std::optional<Outcome> RunProgram(const std::vector<std::string>& arguments, Std
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     CloseInherited(actions);
-    if (stdin_is == Stdin::UnreadPipe) {
+    if (start.stdin_is == Stdin::UnreadPipe) {
         posix_spawn_file_actions_adddup2(&actions, fds.input[0], STDIN_FILENO);
     } else {
         posix_spawn_file_actions_addclose(&actions, STDIN_FILENO);
@@ -345,16 +379,23 @@ std::optional<Outcome> RunProgram(const std::vector<std::string>& arguments, Std
     }
     posix_spawn_file_actions_adddup2(&actions, fds.err[1], STDERR_FILENO);
 
-    std::vector<std::string> environment = Environment(opens);
-    if (opens == Opens::Fatal) {
-        posix_spawn_file_actions_addchdir_np(&actions, kOpensNothingDirectory);
+    std::vector<std::string> preloads;
+    if (program.is_example) {
+        preloads.push_back(kLiveLinesName);
+    }
+    if (start.opens == Opens::Fatal) {
+        preloads.push_back(kOpensNothingName);
+    }
+    std::vector<std::string> environment = Environment(preloads, start.opens);
+    if (!preloads.empty()) {
+        posix_spawn_file_actions_addchdir_np(&actions, kPreloadDirectory);
     }
 
-    std::vector<std::string> words{kHelloProgressPath};
-    if (stdout_is == Stdout::FailsAtClose) {
+    std::vector<std::string> words{program.path};
+    if (start.stdout_is == Stdout::FailsAtClose) {
         words.insert(words.begin(), kCloseFailsPath);
     }
-    words.insert(words.end(), arguments.begin(), arguments.end());
+    words.insert(words.end(), start.arguments.begin(), start.arguments.end());
     std::vector<char*> argv;
     for (std::string& word : words) {
         argv.push_back(word.data());
@@ -366,24 +407,29 @@ std::optional<Outcome> RunProgram(const std::vector<std::string>& arguments, Std
     }
     envp.push_back(nullptr);
 
-    // The program gets its signals as a shell leaves them, whatever this process was given: each
-    // at its default and none blocked, unless the row asks for SIGPIPE ignored. An ignored signal
-    // stays ignored across exec, and so does a blocked one, which would turn a write to a pipe
-    // without a reader into EPIPE. This process ignores SIGPIPE from now on, which only spares it
-    // from dying on a pipe of its own.
+    // The program gets its signals as a shell leaves them, whatever this process was given: every
+    // one at its default and none blocked, but for the signal that the row ignores or blocks. An
+    // ignored signal stays ignored across exec, and so does a blocked one. So this process ignores
+    // SIGPIPE and SIGXFSZ from now on, which only spares it from dying of a pipe or a limit of its
+    // own, and resets them for the program unless the row has it ignore them.
     std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
     KeepChildStatuses();
+    const int signal = SignalOf(start.stdout_is);
     sigset_t defaults;
     sigfillset(&defaults);
-    if (sigpipe == Sigpipe::Ignored) {
-        sigdelset(&defaults, SIGPIPE);
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    if (signal != 0 && start.signal_is == Disposition::Ignored) {
+        sigdelset(&defaults, signal);
     }
-    sigset_t none;
-    sigemptyset(&none);
+    if (signal != 0 && start.signal_is == Disposition::Blocked) {
+        sigaddset(&blocked, signal);
+    }
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigmask(&attributes, &blocked);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 
     pid_t pid;
@@ -413,7 +459,7 @@ std::optional<Outcome> RunProgram(const std::vector<std::string>& arguments, Std
         ADD_FAILURE() << "cannot wait for " << argv[0] << ": " << std::strerror(errno);
         return std::nullopt;
     }
-    outcome.ending = Ending(status);
+    outcome.ending = HowItEnded(status);
     if (!fds.sink.is_stream && fds.sink.reader_end >= 0) {
         outcome.out = ReadAll(fds.sink.reader_end);
     }
@@ -421,7 +467,7 @@ std::optional<Outcome> RunProgram(const std::vector<std::string>& arguments, Std
     if (fds.input[0] >= 0 && ioctl(fds.input[0], FIONREAD, &outcome.input_unread) != 0) {
         outcome.input_unread = -1;
     }
-    const bool filtered = stdout_is == Stdout::FailsAtClose || opens == Opens::Fatal;
+    const bool filtered = start.stdout_is == Stdout::FailsAtClose || start.opens == Opens::Fatal;
     if (filtered && outcome.ending == kFilterNotAvailable) {
         SkipRow(outcome.err);
         return std::nullopt;
@@ -429,11 +475,14 @@ std::optional<Outcome> RunProgram(const std::vector<std::string>& arguments, Std
     return outcome;
 }
 
-std::string ExpectedOutput()
+// What the program must print, from the file of that name in tests/outputs.
+std::string ExpectedOutput(const TestedProgram& program)
 {
-    const int fixture = AboveStandardStreams(open(kExpectedOutputPath, O_RDONLY | O_CLOEXEC));
+    const std::string path = std::string(kOutputsDirectory) + "/" + program.name + ".txt";
+    const int fixture = AboveStandardStreams(open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (fixture < 0) {
-        ADD_FAILURE() << "cannot open " << kExpectedOutputPath << ": " << std::strerror(errno);
+        ADD_FAILURE() << "cannot open " << path << ", which must hold what " << program.name
+                      << " prints: " << std::strerror(errno);
         return {};
     }
     std::string contents = ReadAll(fixture);
@@ -441,12 +490,12 @@ std::string ExpectedOutput()
     return contents;
 }
 
+const TestedProgram kHelloProgress = {"hello-progress", kHelloProgressPath};
+
+// The rows of hello-progress alone: what its manual page promises of a run.
 struct RunCase {
     const char* name;
-    std::vector<std::string> arguments;
-    Stdin stdin_is;
-    Stdout stdout_is;
-    Opens opens = Opens::Allowed;
+    Start start;
 };
 
 // A failure names its row rather than dumping the row's bytes.
@@ -457,29 +506,28 @@ class Program : public testing::TestWithParam<RunCase> {};
 TEST_P(Program, WritesTheGreetingAndTheBarAndExitsZero)
 {
     const RunCase& row = GetParam();
-    const std::optional<Outcome> outcome =
-        RunProgram(row.arguments, row.stdin_is, row.stdout_is, Sigpipe::Default, row.opens);
+    const std::optional<Outcome> outcome = RunProgram(kHelloProgress, row.start);
     if (!outcome) {
         return;
     }
     EXPECT_EQ(outcome->ending, "exit status 0");
-    EXPECT_EQ(outcome->out, ExpectedOutput());
+    EXPECT_EQ(outcome->out, ExpectedOutput(kHelloProgress));
     EXPECT_EQ(outcome->err, "");
-    if (row.stdin_is == Stdin::UnreadPipe) {
+    if (row.start.stdin_is == Stdin::UnreadPipe) {
         EXPECT_EQ(outcome->input_unread, static_cast<int>(kInput.size()));
     }
 }
 
 const RunCase kRuns[] = {
     // Standard input is a pipe that holds bytes and stays open: every byte must stay unread.
-    {"PlainRunLeavesStdinUnread", {}, Stdin::UnreadPipe, Stdout::File},
-    {"ArgumentsAreIgnored", {"--help", "0.9", ""}, Stdin::UnreadPipe, Stdout::File},
-    {"ClosedStdinChangesNothing", {}, Stdin::Closed, Stdout::File},
-    {"IntoAPipe", {}, Stdin::UnreadPipe, Stdout::Pipe},
+    {"PlainRunLeavesStdinUnread", {}},
+    {"ArgumentsAreIgnored", {{"--help", "0.9", ""}}},
+    {"ClosedStdinChangesNothing", {{}, Stdin::Closed}},
+    {"IntoAPipe", {{}, Stdin::UnreadPipe, Stdout::Pipe}},
     // On a terminal the stream is line-buffered, not fully buffered: the same bytes must arrive.
-    {"OnATerminal", {}, Stdin::UnreadPipe, Stdout::Terminal},
+    {"OnATerminal", {{}, Stdin::UnreadPipe, Stdout::Terminal}},
     // Only the dynamic loader opens files, before the program's own code starts.
-    {"OpensNoFile", {}, Stdin::UnreadPipe, Stdout::File, Opens::Fatal},
+    {"OpensNoFile", {{}, Stdin::UnreadPipe, Stdout::File, Disposition::Default, Opens::Fatal}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Runs, Program, testing::ValuesIn(kRuns), NameOfRow<RunCase>);
@@ -488,7 +536,7 @@ INSTANTIATE_TEST_SUITE_P(Runs, Program, testing::ValuesIn(kRuns), NameOfRow<RunC
 // end that process at its next open.
 TEST(OpensNothing, EndsAProcessThatOpensAFileOnceLoaded)
 {
-    const std::string library = std::string(kOpensNothingDirectory) + "/" + kOpensNothingName;
+    const std::string library = std::string(kPreloadDirectory) + "/" + kOpensNothingName;
     KeepChildStatuses();
     const pid_t pid = fork();
     if (pid == 0) {
@@ -502,30 +550,35 @@ TEST(OpensNothing, EndsAProcessThatOpensAFileOnceLoaded)
     ASSERT_GE(pid, 0) << "cannot fork: " << std::strerror(errno);
     int status;
     ASSERT_EQ(WaitFor(pid, status), pid) << "cannot wait: " << std::strerror(errno);
-    if (Ending(status) == kFilterNotAvailable) {
+    if (HowItEnded(status) == kFilterNotAvailable) {
         GTEST_SKIP() << "seccomp filters are not available here";
     }
-    EXPECT_EQ(Ending(status), KilledBy(SIGSYS));
+    EXPECT_EQ(HowItEnded(status), KilledBy(SIGSYS));
 }
 
 // What the process that runs the tests was left with by its own runner, before it starts the
-// program. The program must still get SIGPIPE at its default, the tests must still learn how it
-// ended, and none of their descriptors may take the number of a standard stream.
-enum class Runner { AsAShellLeavesIt, BlocksSigpipe, IgnoresSigchld, ClosesStdin };
+// program. The program must still get its signals as a shell leaves them, the tests must still
+// learn how it ended, and none of their descriptors may take the number of a standard stream.
+enum class Runner { AsAShellLeavesIt, IgnoresEverySignal, BlocksEverySignal, ClosesStdin };
 
 // Leaves this process as the row's runner would have, until the row ends.
 class RunnerLeaves {
   public:
     explicit RunnerLeaves(Runner runner)
     {
-        sigset_t sigpipe;
-        sigemptyset(&sigpipe);
-        sigaddset(&sigpipe, SIGPIPE);
-        pthread_sigmask(runner == Runner::BlocksSigpipe ? SIG_BLOCK : SIG_UNBLOCK, &sigpipe,
-                        &mask_before_);
-        struct sigaction sigchld = {};
-        sigchld.sa_handler = runner == Runner::IgnoresSigchld ? SIG_IGN : SIG_DFL;
-        sigaction(SIGCHLD, &sigchld, &sigchld_before_);
+        sigset_t mask;
+        sigemptyset(&mask);
+        if (runner == Runner::BlocksEverySignal) {
+            sigfillset(&mask);
+        }
+        pthread_sigmask(SIG_SETMASK, &mask, &mask_before_);
+        for (int signal = 1; signal < NSIG; ++signal) {
+            struct sigaction action = {};
+            action.sa_handler = runner == Runner::IgnoresEverySignal ? SIG_IGN : SIG_DFL;
+            // SIGKILL, SIGSTOP and the signals that the C library keeps for itself cannot be
+            // changed, and are left alone.
+            changed_[signal] = sigaction(signal, &action, &before_[signal]) == 0;
+        }
         if (runner == Runner::ClosesStdin) {
             stdin_before_ = fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
             close(STDIN_FILENO);
@@ -537,7 +590,11 @@ class RunnerLeaves {
             dup2(stdin_before_, STDIN_FILENO);
             close(stdin_before_);
         }
-        sigaction(SIGCHLD, &sigchld_before_, nullptr);
+        for (int signal = 1; signal < NSIG; ++signal) {
+            if (changed_[signal]) {
+                sigaction(signal, &before_[signal], nullptr);
+            }
+        }
         pthread_sigmask(SIG_SETMASK, &mask_before_, nullptr);
     }
     RunnerLeaves(const RunnerLeaves&) = delete;
@@ -545,50 +602,40 @@ class RunnerLeaves {
 
   private:
     sigset_t mask_before_;
-    struct sigaction sigchld_before_;
+    struct sigaction before_[NSIG];
+    bool changed_[NSIG] = {};
     int stdin_before_ = -1;
 };
 
-// How a run whose output fails ends, and what it says on standard error.
+// How a run ends, and what it says on standard error, given the program's name.
 struct Expected {
     std::string ending;
-    std::string err;
+    std::string (*err)(const std::string& name, int error);
+    int error = 0;
 };
 
-Expected ReportsAndExitsOne(int error)
+std::string Nothing(const std::string&, int) { return ""; }
+std::string WriteErrorMessage(const std::string& name, int error)
 {
-    return {"exit status 1",
-            std::string("hello-progress: write error: ") + std::strerror(error) + "\n"};
+    return name + ": write error: " + std::strerror(error) + "\n";
 }
 
-Expected EndsQuietlyBy(int signal) { return {KilledBy(signal), ""}; }
+const Expected kPrintsItAll = {"exit status 0", Nothing};
+Expected ReportsAndExitsOne(int error) { return {"exit status 1", WriteErrorMessage, error}; }
+Expected EndsQuietlyBy(int signal) { return {KilledBy(signal), Nothing}; }
 
-struct WriteErrorCase {
+// The endings that every program of the project must give, hello-progress and each example's
+// alike: whatever becomes of its output, it tells success from failure as its comments say.
+struct EndingCase {
     const char* name;
     Stdout stdout_is;
     Expected expected;
-    Sigpipe sigpipe = Sigpipe::Default;
+    Disposition signal_is = Disposition::Default;
     Runner runner = Runner::AsAShellLeavesIt;
 };
 
-void PrintTo(const WriteErrorCase& row, std::ostream* os) { *os << row.name; }
-
-class WriteError : public testing::TestWithParam<WriteErrorCase> {};
-
-TEST_P(WriteError, EndsTheRunAsTheManualPageSays)
-{
-    const WriteErrorCase& row = GetParam();
-    const RunnerLeaves runner(row.runner);
-    const std::optional<Outcome> outcome =
-        RunProgram({}, Stdin::UnreadPipe, row.stdout_is, row.sigpipe);
-    if (!outcome) {
-        return;
-    }
-    EXPECT_EQ(outcome->ending, row.expected.ending);
-    EXPECT_EQ(outcome->err, row.expected.err);
-}
-
-const WriteErrorCase kWriteErrors[] = {
+const EndingCase kEndings[] = {
+    {"IntoAFile", Stdout::File, kPrintsItAll},
     {"FullDevice", Stdout::FullDevice, ReportsAndExitsOne(ENOSPC)},
     {"ClosedStdout", Stdout::Closed, ReportsAndExitsOne(EBADF)},
     // Each line fails as it is written, so the final flush has nothing left to fail on: only the
@@ -596,24 +643,104 @@ const WriteErrorCase kWriteErrors[] = {
     {"HungUpTerminal", Stdout::HungUpTerminal, ReportsAndExitsOne(EIO)},
     // Every write succeeds and only the close fails, as on NFS or with a quota checked at close.
     {"FailsAtClose", Stdout::FailsAtClose, ReportsAndExitsOne(EIO)},
-    // Like most programs, it leaves SIGPIPE and SIGXFSZ at their defaults, so a reader that has
-    // gone, or a file that may grow no further, ends it quietly.
+    // Like most programs, they leave SIGPIPE and SIGXFSZ to do as they were set: at its default,
+    // a reader that has gone, or a file that may grow no further, ends the program quietly;
+    // ignored or blocked, it is a write error.
     {"ReaderGone", Stdout::ReaderGone, EndsQuietlyBy(SIGPIPE)},
     {"ReaderGoneWithSigpipeIgnored", Stdout::ReaderGone, ReportsAndExitsOne(EPIPE),
-     Sigpipe::Ignored},
+     Disposition::Ignored},
+    {"ReaderGoneWithSigpipeBlocked", Stdout::ReaderGone, ReportsAndExitsOne(EPIPE),
+     Disposition::Blocked},
     {"PastFileSizeLimit", Stdout::PastFileSizeLimit, EndsQuietlyBy(SIGXFSZ)},
-    // The program must not inherit a blocked SIGPIPE from the runner.
-    {"ReaderGoneWhenTheRunnerBlocksSigpipe", Stdout::ReaderGone, EndsQuietlyBy(SIGPIPE),
-     Sigpipe::Default, Runner::BlocksSigpipe},
-    {"ReaderGoneWhenTheRunnerIgnoresSigchld", Stdout::ReaderGone, EndsQuietlyBy(SIGPIPE),
-     Sigpipe::Default, Runner::IgnoresSigchld},
+    {"PastFileSizeLimitWithSigxfszIgnored", Stdout::PastFileSizeLimit, ReportsAndExitsOne(EFBIG),
+     Disposition::Ignored},
+    {"PastFileSizeLimitWithSigxfszBlocked", Stdout::PastFileSizeLimit, ReportsAndExitsOne(EFBIG),
+     Disposition::Blocked},
+    // Whatever the runner left this process with, the program starts as a shell starts it.
+    {"ReaderGoneWhenTheRunnerIgnoresEverySignal", Stdout::ReaderGone, EndsQuietlyBy(SIGPIPE),
+     Disposition::Default, Runner::IgnoresEverySignal},
+    {"PastFileSizeLimitWhenTheRunnerBlocksEverySignal", Stdout::PastFileSizeLimit,
+     EndsQuietlyBy(SIGXFSZ), Disposition::Default, Runner::BlocksEverySignal},
     // /dev/full is opened on its own, so it would take the closed descriptor 0, and the program's
     // standard input would then replace it as its standard output.
     {"FullDeviceWhenTheRunnerClosedStdin", Stdout::FullDevice, ReportsAndExitsOne(ENOSPC),
-     Sigpipe::Default, Runner::ClosesStdin},
+     Disposition::Default, Runner::ClosesStdin},
 };
 
-INSTANTIATE_TEST_SUITE_P(Runs, WriteError, testing::ValuesIn(kWriteErrors),
-                         NameOfRow<WriteErrorCase>);
+// The programs whose endings are tested: hello-progress, or, where HELLO_PROGRESS_TEST_PROGRAMS
+// names a directory, every program in it, as the tests of the examples install them there. A
+// directory that cannot be read, or holds no program, gives a program without a path, whose rows
+// fail.
+std::vector<TestedProgram> ProgramsUnderTest()
+{
+    const char* directory = std::getenv("HELLO_PROGRESS_TEST_PROGRAMS");
+    if (directory == nullptr) {
+        return {kHelloProgress};
+    }
+    std::vector<TestedProgram> programs;
+    if (DIR* listing = opendir(directory)) {
+        while (const dirent* entry = readdir(listing)) {
+            const std::string path = std::string(directory) + "/" + entry->d_name;
+            struct stat file;
+            if (stat(path.c_str(), &file) == 0 && S_ISREG(file.st_mode) &&
+                access(path.c_str(), X_OK) == 0) {
+                programs.push_back({entry->d_name, path, true});
+            }
+        }
+        closedir(listing);
+    }
+    std::sort(programs.begin(), programs.end(),
+              [](const TestedProgram& a, const TestedProgram& b) { return a.name < b.name; });
+    if (programs.empty()) {
+        programs.push_back({std::string("no program in ") + directory, ""});
+    }
+    return programs;
+}
+
+struct EndingRow {
+    TestedProgram program;
+    EndingCase ending;
+    std::string name; // the ending's, and the program's with every other character made '_'
+};
+
+void PrintTo(const EndingRow& row, std::ostream* os) { *os << row.name; }
+
+std::vector<EndingRow> EndingRows()
+{
+    std::vector<EndingRow> rows;
+    for (const TestedProgram& program : ProgramsUnderTest()) {
+        std::string name = program.name;
+        std::replace_if(
+            name.begin(), name.end(), [](char c) { return std::isalnum(c) == 0; }, '_');
+        for (const EndingCase& ending : kEndings) {
+            rows.push_back({program, ending, std::string(ending.name) + "_" + name});
+        }
+    }
+    return rows;
+}
+
+class Ending : public testing::TestWithParam<EndingRow> {};
+
+TEST_P(Ending, AsPromised)
+{
+    const EndingRow& row = GetParam();
+    ASSERT_NE(row.program.path, "") << row.program.name;
+    const RunnerLeaves runner(row.ending.runner);
+    Start start;
+    start.stdout_is = row.ending.stdout_is;
+    start.signal_is = row.ending.signal_is;
+    const std::optional<Outcome> outcome = RunProgram(row.program, start);
+    if (!outcome) {
+        return;
+    }
+    const Expected& expected = row.ending.expected;
+    EXPECT_EQ(outcome->ending, expected.ending);
+    EXPECT_EQ(outcome->err, expected.err(row.program.name, expected.error));
+    if (row.ending.stdout_is == Stdout::File) {
+        EXPECT_EQ(outcome->out, ExpectedOutput(row.program));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Every, Ending, testing::ValuesIn(EndingRows()), NameOfRow<EndingRow>);
 
 } // namespace
