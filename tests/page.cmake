@@ -1,0 +1,82 @@
+# The manual page that the build made, as man renders it: as ctest runs it,
+#   cmake -DPAGE=... -DOUTPUT=... -DVERSION=... -DWIDTHS=... -P page.cmake
+# OUTPUT is what the program prints, and WIDTHS the widths, in columns, to render the page at.
+# It skips where the machine has no man, as a build chroot may not. The page must:
+# - render without a warning, the way distributions check it;
+# - quote the program's first line, show its whole output in its example, and name VERSION;
+# - render what it quotes whole, as the program prints it, at every width;
+# - have two spaces in a line only where a sentence ends, before a capital.
+cmake_minimum_required(VERSION 3.18)
+
+find_program(man man)
+if(NOT man)
+  message(STATUS "Skipped: this machine has no man")
+  return()
+endif()
+
+# Renders the page at a width, without line breaks where it is 0, into text. At a narrow width
+# troff warns that it cannot fill lines, which is no fault of the page's.
+function(render width)
+  if(width EQUAL 0)
+    set(width 10000)
+  endif()
+  execute_process(COMMAND "${CMAKE_COMMAND}" -E env LC_ALL=C.UTF-8 MANWIDTH=${width} "${man}" -l
+                          "${PAGE}"
+                  RESULT_VARIABLE result OUTPUT_VARIABLE page ERROR_VARIABLE errors)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "man could not render ${PAGE} at ${width} columns:\n${errors}")
+  endif()
+  set(text "${page}" PARENT_SCOPE)
+endfunction()
+
+# What man says of the page where it is asked to warn, without its output.
+execute_process(COMMAND "${CMAKE_COMMAND}" -E env LC_ALL=C.UTF-8 MANROFFSEQ= MANWIDTH=80
+                        "${man}" --warnings -E UTF-8 -l -Tutf8 -Z "${PAGE}"
+                RESULT_VARIABLE result OUTPUT_QUIET ERROR_VARIABLE warnings)
+if(NOT result EQUAL 0 OR NOT warnings STREQUAL "")
+  message(FATAL_ERROR "${PAGE} does not render cleanly (exit status ${result}):\n${warnings}")
+endif()
+
+render(0)
+set(page "${text}")
+file(STRINGS "${OUTPUT}" lines)
+list(GET lines 0 greeting)
+string(FIND "${page}" "“${greeting}”" at)
+if(at EQUAL -1)
+  message(FATAL_ERROR "The page does not quote the greeting, “${greeting}”:\n${page}")
+endif()
+if(NOT page MATCHES "\nhello-progress ${VERSION} ")
+  message(FATAL_ERROR "The page's footer does not name version ${VERSION}:\n${page}")
+endif()
+string(REGEX MATCH "\n( *)\\$ hello-progress\n" example "${page}")
+set(indent "${CMAKE_MATCH_1}")
+set(shown "$ hello-progress" ${lines})
+list(TRANSFORM shown PREPEND "${indent}")
+list(JOIN shown "\n" shown)
+string(FIND "${page}" "\n${shown}\n\n" at)
+if(at EQUAL -1)
+  message(FATAL_ERROR "The page's example does not show what the program prints:\n${page}")
+endif()
+
+# Each line of text between the header and the footer, but for the example's, which shows the
+# bar's own spaces.
+string(REGEX REPLACE "\nEXAMPLES\n.*" "" text "${page}")
+string(REGEX MATCHALL "[^\n]+" text_lines "${text}")
+list(REMOVE_AT text_lines 0)
+foreach(line IN LISTS text_lines)
+  string(REGEX REPLACE "^ +" "" line "${line}")
+  if(line MATCHES "  +[^ A-Z]")
+    message(FATAL_ERROR "The page has two spaces where no sentence ends: '${line}'")
+  endif()
+endforeach()
+
+string(REGEX MATCHALL "“[^”]*”" quotes "${page}")
+foreach(width IN LISTS WIDTHS)
+  render(${width})
+  foreach(quote IN LISTS quotes)
+    string(FIND "${text}" "${quote}" at)
+    if(at EQUAL -1)
+      message(FATAL_ERROR "At ${width} columns, the page breaks ${quote}")
+    endif()
+  endforeach()
+endforeach()

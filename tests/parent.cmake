@@ -1,0 +1,130 @@
+# hello-progress added to another project, parent/, as README.md says it may be: as ctest runs it,
+#   cmake -DSOURCE=... -DWORK=... -DGENERATOR=... -DMAKE_PROGRAM=... -DTOOLCHAIN=...
+#         [-DSET_DEFAULTS=ON] [-DBUILD_TYPES=...] -P parent.cmake
+# The parent is configured, built and installed twice in WORK/build, once without hello-progress,
+# where it builds the renderer by hand, and once with two copies of it, the second a link to the
+# first at another path. Then, besides what the parent checks of itself as it configures:
+# - the two builds must leave the same files, but in the directories given to hello-progress,
+#   the same cache, but for the entries that CMake makes of hello-progress's project and new ones
+#   under HELLO_PROGRESS_, the same tests and the same install;
+# - the directories given to hello-progress must hold only what CMake writes for any directory;
+# - the configure must define, as global names, hello-progress's two targets and nothing else;
+# - the renderer must be compiled with the command that compiles the parent's own renderer, with
+#   no build type given and in each of BUILD_TYPES.
+cmake_minimum_required(VERSION 3.18)
+
+set(build "${WORK}/build")
+# As on a toolchain that does not build position-independent code by default, so that the
+# renderer must ask for it, as the shared library needs it. Link-time optimisation, which the
+# defaults may turn on, would compile the shared library's code anew, without it.
+if(NOT SET_DEFAULTS)
+  set(not_pie -DCMAKE_CXX_FLAGS=-fno-pie -DCMAKE_EXE_LINKER_FLAGS=-no-pie)
+endif()
+file(REMOVE_RECURSE "${WORK}")
+file(MAKE_DIRECTORY "${WORK}")
+file(CREATE_LINK "${SOURCE}" "${WORK}/copy" SYMBOLIC)
+
+function(run what)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE result OUTPUT_VARIABLE output
+                  ERROR_VARIABLE output)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "The parent ${what} failed:\n${output}")
+  endif()
+  set(output "${output}" PARENT_SCOPE)
+endfunction()
+
+# The names in a directory and below, but for those that a regular expression matches. file(GLOB)
+# would read a '[', ']', '*' or '?' of the directory's own path as a pattern's.
+function(files_below out directory leave_out)
+  string(REGEX REPLACE "([][*?])" "[\\1]" pattern "${directory}")
+  file(GLOB_RECURSE files LIST_DIRECTORIES false RELATIVE "${directory}" "${pattern}/*")
+  list(FILTER files EXCLUDE REGEX "${leave_out}")
+  list(SORT files)
+  set(${out} "${files}" PARENT_SCOPE)
+endfunction()
+
+# Configures, builds and installs the parent, and sets state to what the build leaves, and
+# defined to the global names that its configure defined, as "COMMAND NAME".
+function(parent with)
+  file(REMOVE_RECURSE "${build}" "${WORK}/install")
+  run("configure, with WITH_HELLO_PROGRESS=${with}," "${CMAKE_COMMAND}" -G "${GENERATOR}"
+      "-DCMAKE_MAKE_PROGRAM=${MAKE_PROGRAM}" ${TOOLCHAIN} ${not_pie} -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
+      "-DSET_DEFAULTS=${SET_DEFAULTS}" "-DWITH_HELLO_PROGRESS=${with}"
+      "-DRENDERER_SOURCE=${SOURCE}" "-DRENDERER_COPY=${WORK}/copy" --trace-expand
+      --trace-format=json-v1 "--trace-redirect=${WORK}/trace" -S "${CMAKE_CURRENT_LIST_DIR}/parent"
+      -B "${build}")
+  run("build" "${CMAKE_COMMAND}" --build "${build}")
+  run("install" "${CMAKE_COMMAND}" --install "${build}" --prefix "${WORK}/install")
+  run("test listing" "${CMAKE_CTEST_COMMAND}" -N WORKING_DIRECTORY "${build}")
+  string(REGEX MATCHALL "Test +#[0-9]+: [^\n]*" tests "${output}")
+
+  files_below(files "${build}" "^_deps/")
+  files_below(installed "${WORK}/install" "^$")
+  file(STRINGS "${build}/CMakeCache.txt" cache REGEX "^[^#/]")
+  list(FILTER cache EXCLUDE REGEX "^(WITH_HELLO_PROGRESS|hello-progress_[A-Z_]+|HELLO_PROGRESS_)")
+  list(FILTER cache EXCLUDE REGEX "^CMAKE_NUMBER_OF_MAKEFILES:")
+  set(state "")
+  foreach(part IN ITEMS files cache tests installed)
+    list(TRANSFORM ${part} PREPEND "${part}: ")
+    list(APPEND state ${${part}})
+  endforeach()
+  set(state "${state}" PARENT_SCOPE)
+
+  # The projects that CMake writes under CMakeFiles/ to try the compiler, which newer CMake
+  # traces too, name their targets anew each time, and are left out.
+  set(commands "add_executable|add_library|add_custom_target|function|macro")
+  file(STRINGS "${WORK}/trace" definitions REGEX "\"cmd\":\"(${commands})\"")
+  list(FILTER definitions EXCLUDE REGEX "\"file\":\"[^\"]*/CMakeFiles/")
+  list(TRANSFORM definitions REPLACE "^{\"args\":\\[\"([^\"]*)\".*\"cmd\":\"([a-z_]+)\".*"
+                                     "\\2 \\1")
+  list(SORT definitions)
+  set(defined "${definitions}" PARENT_SCOPE)
+endfunction()
+
+# The command that compiles a target's object, but for the object and the source named.
+function(compile_command out target)
+  file(STRINGS "${build}/compile_commands.json" commands REGEX "^  \"command\": ")
+  list(FILTER commands INCLUDE REGEX "CMakeFiles/${target}\\.dir/")
+  list(TRANSFORM commands REPLACE " -o [^ ]+ -c [^ ]+\",$" "")
+  list(TRANSFORM commands REPLACE " -o [^ ]+ -c [^ ]+ " " ")
+  set(${out} "${commands}" PARENT_SCOPE)
+endfunction()
+function(compiled_as_its_own what)
+  compile_command(renderer hello-progress-bar)
+  compile_command(by_hand by-hand)
+  if(NOT renderer OR NOT renderer STREQUAL by_hand)
+    message(FATAL_ERROR "${what}, the renderer is not compiled as the parent's own code would "
+                        "be:\n${renderer}\n${by_hand}")
+  endif()
+endfunction()
+
+parent(OFF)
+set(without "${state}")
+set(defined_without "${defined}")
+parent(ON)
+set(changed "${state}")
+list(REMOVE_ITEM changed ${without})
+set(lost "${without}")
+list(REMOVE_ITEM lost ${state})
+if(changed OR lost)
+  message(FATAL_ERROR "hello-progress changed the parent's build outside its own directories. "
+                      "With it the build has: ${changed}. Without it: ${lost}")
+endif()
+
+files_below(ours "${build}/_deps" "/CMakeFiles/|(^|/)(Makefile|cmake_install.cmake|CTestTestfile.cmake|build.ninja)$")
+if(ours)
+  message(FATAL_ERROR "hello-progress wrote files into the parent's build: ${ours}")
+endif()
+
+set(taken "${defined}")
+list(REMOVE_ITEM taken ${defined_without})
+if(NOT taken STREQUAL "add_library hello-progress-bar;add_library hello-progress::bar")
+  message(FATAL_ERROR "hello-progress, added twice, defines other global names than its two "
+                      "targets: ${taken}")
+endif()
+
+compiled_as_its_own("With no build type")
+foreach(type IN LISTS BUILD_TYPES)
+  run("configure in a ${type} build" "${CMAKE_COMMAND}" "-DCMAKE_BUILD_TYPE=${type}" "${build}")
+  compiled_as_its_own("In a ${type} build")
+endforeach()
