@@ -1,18 +1,19 @@
-# The project's Markdown files as a reader sees them: every code block that they show, for CI to
-# run or compare, and every link, which must lead somewhere.
+# The project's Markdown files as a reader sees them, as GitHub shows them: every code block, for
+# CI to run or compare, the HTML, and every link, which must lead somewhere.
 #
-# Sourced by .ci/run in the project's directory. Reads fail, from .ci/run. Defines:
-# - shown PREFIX [output]: sets REPLY to the one sh block whose first command begins with PREFIX,
-#   which counts as used; with "output", also REPLY_OUTPUT to the block of output that must follow
-#   it, which the caller compares, and which counts as used too.
-# - first_output: sets REPLY to the first block of README.md, which shows what the program prints,
-#   and counts it as used.
-# - every_block_used: fails if a block has not been taken by one of the two.
-# and the arrays md_texts, md_kinds, md_places and md_used that those share.
+# Sourced by .ci/run in the project's directory, which defines fail. Sets, for every code block
+# in the order of the files, README.md's first, and of their lines:
+# - md_texts: its text;
+# - md_kinds: "sh", commands that a reader runs in one shell, from a sh, bash or shell block, or
+#   "output", what such commands print, from a block without a language;
+# - md_places: FILE:LINE;
+# - md_needs: the newest CMake version that the paragraph before it names, such as 3.25 for "From
+#   CMake 3.25 on", or nothing.
+# and md_files, the files. A file without a block, or without HTML, is as welcome as any.
 
 # cmark-gfm, the reference parser of GitHub's Markdown, gives each file as XML. There every code
-# block and every piece of raw HTML is an element of its own, whose text holds no '<', since '<' is
-# escaped, and whose sourcepos begins with its first line.
+# block and every piece of raw HTML is an element of its own, whose text holds no '<', since '<'
+# is escaped, and whose sourcepos begins with its first line.
 md_xml() { # FILE
     cmark-gfm --sourcepos --to xml -e table -e strikethrough -e autolink -e tagfilter -e tasklist \
         "$1"
@@ -23,93 +24,74 @@ md_unescape() { # TEXT
     REPLY=${text//'&amp;'/'&'}
 }
 
-# Every block, in the order of the files and of their lines. A block is "sh", commands that a
-# reader runs in one shell, or "", what such commands print: its place says which. A reader sees
-# every block, in a blockquote or a list item too, and raw HTML, which may show yet more; so any
-# other block, and any HTML but a comment, which hides what it holds, fails the run.
-md_texts=() md_kinds=() md_places=() md_used=()
-mapfile -t md_files < <(find . \( -path ./build -o -path ./.git \) -prune -o -name '*.md' \
-    -printf '%P\n' | sort)
-md_read_blocks() { # FILE
-    local file=$1 element rest kind at info text comment
-    element='<(code_block|html_block|html_inline) sourcepos="([0-9]+):[^"]*"( info="([^"]*)")?'
-    element+=' xml:space="preserve">([^<]*)</(code_block|html_block|html_inline)>'
-    rest=$(md_xml "$file")
-    local elements
-    elements=$(grep -Eo '<(code_block|html_block|html_inline) ' <<<"$rest" | wc -l)
-    local parsed=0
-    while [[ $rest =~ $element ]]; do
-        rest=${rest#*"${BASH_REMATCH[0]}"}
-        ((++parsed))
-        kind=${BASH_REMATCH[1]} at="$file:${BASH_REMATCH[2]}" info=${BASH_REMATCH[4]}
-        md_unescape "${BASH_REMATCH[5]}"
-        text=$REPLY
-        if [[ $kind != code_block ]]; then
-            comment=${text#'<!--'}
-            comment=${comment%$'\n'}
-            [[ $comment != "$text" && $comment == *'-->' &&
-                ${comment%%'-->'*}'-->' == "$comment" ]] ||
-                fail "$at: HTML that CI does not handle: $text"
-            continue
-        fi
-        md_unescape "$info"
-        [[ $REPLY == sh || -z $REPLY ]] || fail "$at: a code block that CI does not handle: $REPLY"
-        md_texts+=("$text") md_kinds+=("$REPLY") md_places+=("$at") md_used+=('')
+# HTML that only formats text, as GitHub shows it, and comments, which hide what they hold. Any
+# other, such as <pre> or <script>, could show or run what CI neither runs nor compares.
+md_formatting=' a abbr b bdi bdo blockquote br caption cite code col colgroup dd del details dfn div
+    dl dt em h1 h2 h3 h4 h5 h6 hr i img ins kbd li mark ol p q rp rt ruby s samp small span strike
+    strong sub summary sup table tbody td tfoot th thead time tr tt u ul var wbr '
+md_check_html() { # PLACE HTML
+    local html=$2 tag
+    while [[ $html == *'<!--'* ]]; do
+        [[ ${html#*'<!--'} == *'-->'* ]] || fail "$1: an HTML comment that does not end: $2"
+        html=${html%%'<!--'*}${html#*'-->'}
     done
-    ((parsed == elements)) || fail "read $parsed of the $elements code blocks and HTML in $file"
+    while [[ $html =~ \<\/?([A-Za-z][A-Za-z0-9]*) ]]; do
+        html=${html#*"${BASH_REMATCH[0]}"}
+        tag=${BASH_REMATCH[1],,}
+        [[ $md_formatting == *[[:space:]]"$tag"[[:space:]]* ]] ||
+            fail "$1: <$tag> is HTML that may show what CI neither runs nor compares; CI takes" \
+                "HTML that formats text, and comments"
+    done
+}
+
+md_texts=() md_kinds=() md_places=() md_needs=()
+# README.md comes first, since its blocks install what the others need.
+md_all=$(find . \( -path ./build -o -path ./.git \) -prune -o -name '*.md' -printf '%P\n' |
+    LC_ALL=C sort)
+mapfile -t md_files < <(grep -x 'README\.md' <<<"$md_all"; grep -vx 'README\.md' <<<"$md_all")
+
+md_read() { # FILE
+    local file=$1 rest element place before info text kind paragraph needs version
+    local code='<code_block sourcepos="([0-9]+):[^"]*"( info="([^"]*)")? xml:space="preserve">'
+    code+='([^<]*)</code_block>'
+    local html='<(html_block|html_inline) sourcepos="([0-9]+):[^"]*" xml:space="preserve">'
+    html+='([^<]*)</(html_block|html_inline)>'
+    rest=$(md_xml "$file") || fail "cmark-gfm cannot read $file"
+    while [[ $rest =~ $html ]]; do
+        rest=${rest#*"${BASH_REMATCH[0]}"}
+        md_unescape "${BASH_REMATCH[3]}"
+        md_check_html "$file:${BASH_REMATCH[2]}" "$REPLY"
+    done
+    rest=$(md_xml "$file") paragraph=''
+    while [[ $rest =~ $code ]]; do
+        element=${BASH_REMATCH[0]} place=$file:${BASH_REMATCH[1]}
+        before=${rest%%"$element"*}
+        rest=${rest#*"$element"}
+        md_unescape "${BASH_REMATCH[3]}"
+        info=${REPLY%%[[:space:]]*}
+        md_unescape "${BASH_REMATCH[4]}"
+        text=$REPLY
+        case $info in
+        sh | bash | shell) kind=sh ;;
+        '') kind=output ;;
+        *) fail "$place: a $info block, which CI neither runs nor compares." \
+            "CI runs sh, bash and shell blocks, and compares a block without a language with" \
+            "what the block before it printed; code to read belongs in a file of its own" ;;
+        esac
+        # The paragraph before the block, which may be the one before a block that came first.
+        [[ $before != *'<paragraph '* ]] || paragraph=${before##*'<paragraph '}
+        needs='' version=$paragraph
+        while [[ $version =~ CMake\ ([0-9]+\.[0-9]+) ]]; do
+            version=${version#*"${BASH_REMATCH[0]}"}
+            needs=$(printf '%s\n' "$needs" "${BASH_REMATCH[1]}" | sort -V | tail -n 1)
+        done
+        md_texts+=("$text") md_kinds+=("$kind") md_places+=("$place")
+        md_needs+=("$needs")
+    done
 }
 for md_file in "${md_files[@]}"; do
-    md_read_blocks "$md_file"
+    md_read "$md_file"
 done
-
-# A command's first line: the block's first line that is neither empty nor a comment.
-md_first_command() { # TEXT
-    local line
-    while IFS= read -r line; do
-        [[ -z $line || $line == '#'* ]] || break
-    done <<<"$1"
-    REPLY=$line
-}
-
-shown() { # PREFIX [output]
-    local i found=()
-    for i in "${!md_texts[@]}"; do
-        [[ ${md_kinds[i]} == sh ]] || continue
-        md_first_command "${md_texts[i]}"
-        [[ $REPLY != "$1"* ]] || found+=("$i")
-    done
-    ((${#found[@]} == 1)) ||
-        fail "the Markdown files have ${#found[@]} sh blocks whose first command begins with '$1'"
-    i=${found[0]}
-    md_used[i]=1
-    if [[ ${2-} == output ]]; then
-        local next=$((i + 1))
-        [[ ${md_kinds[next]-sh} == '' && ${md_places[next]%%:*} == "${md_places[i]%%:*}" ]] ||
-            fail "${md_places[i]}: no block of output follows this block"
-        md_used[next]=1
-        REPLY_OUTPUT=${md_texts[next]}
-    fi
-    REPLY=${md_texts[i]}
-    echo "+ ${md_places[i]}:"$'\n'"$REPLY" >&2
-}
-
-first_output() {
-    local i
-    for i in "${!md_texts[@]}"; do
-        [[ ${md_places[i]} == README.md:* ]] && break
-    done
-    [[ ${md_places[i]} == README.md:* && ${md_kinds[i]} == '' ]] ||
-        fail "README.md does not begin with a block of what the program prints"
-    md_used[i]=1
-    REPLY=${md_texts[i]}
-}
-
-every_block_used() {
-    local i
-    for i in "${!md_texts[@]}"; do
-        [[ -n ${md_used[i]} ]] || fail "${md_places[i]}: a block that CI does not run or compare"
-    done
-}
 
 # Each link within the project leads somewhere: to a file or directory that is there, to a line
 # of a file, or to a heading of a Markdown file, which makes that anchor. A link to another site is
@@ -117,7 +99,8 @@ every_block_used() {
 # space made a hyphen, each character dropped but a letter or a digit, of any script, a hyphen and
 # an underscore; to a heading whose anchor an earlier one has taken, it adds -1, or -2, and so on.
 # The shell reads letters by its locale, so it takes a UTF-8 one here. GitHub numbers the lines of
-# a file that it does not render, and #L<n> or #L<n>-L<m> marks them.
+# a file that it does not render, or that ?plain=1 asks it to show as it is, and #L<n> or
+# #L<n>-L<m> marks them. Any other query leaves the file as it is.
 md_anchors() { # FILE
     local rest heading anchor unique anchors=' '
     local -A taken=()
@@ -141,17 +124,18 @@ md_anchors() { # FILE
     REPLY=$anchors
 }
 md_check_links() { # FILE
-    local from=$1 link target fragment lines
+    local from=$1 link target query fragment lines
     while IFS= read -r link; do
         md_unescape "$link"
         link=$REPLY
         [[ $link != *://* && $link != mailto:* ]] || continue
         target=${link%%'#'*} fragment=${link#"$target"}
+        query=${target#"${target%%'?'*}"} target=${target%%'?'*}
         target=${target:-$from}
         [[ $target == /* ]] || target=$(dirname "$from")/$target
         [[ -e $target ]] || fail "$from links to $link, which the project does not hold"
         [[ -n $fragment ]] || continue
-        if [[ $target == *.md ]]; then
+        if [[ $target == *.md && $query != *plain=1* ]]; then
             md_anchors "$target"
             [[ $REPLY == *" $fragment "* ]] || fail "$from links to $link, which no heading makes"
         else
@@ -160,8 +144,7 @@ md_check_links() { # FILE
                 ((BASH_REMATCH[1] <= lines && ${BASH_REMATCH[3]:-0} <= lines)) ||
                 fail "$from links to $link, which is no line of that file"
         fi
-    done < <(md_xml "$from" | grep -oE ' destination="[^"]*"' |
-        sed -E 's/^ destination="//; s/"$//')
+    done < <(md_xml "$from" | sed -nE 's/.* destination="([^"]*)".*/\1/p')
 }
 for md_file in "${md_files[@]}"; do
     md_check_links "$md_file"

@@ -1,0 +1,20 @@
+# What an install of this build puts in: as ctest runs it,
+#   cmake -DBUILD=... -DCONFIG=... -DWORK=... -DEXPECTED=... -P install.cmake
+# The build, installed under WORK, must put in the files of EXPECTED, a list of paths under the
+# prefix, and nothing else.
+cmake_minimum_required(VERSION 3.18)
+
+file(REMOVE_RECURSE "${WORK}")
+execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD}" --config "${CONFIG}"
+                        --prefix "${WORK}"
+                RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "The install failed:\n${output}")
+endif()
+string(REGEX REPLACE "([][*?])" "[\\1]" pattern "${WORK}")
+file(GLOB_RECURSE installed LIST_DIRECTORIES false RELATIVE "${WORK}" "${pattern}/*")
+list(SORT installed)
+list(SORT EXPECTED)
+if(NOT installed STREQUAL EXPECTED)
+  message(FATAL_ERROR "The install put in '${installed}', not '${EXPECTED}'")
+endif()
