@@ -121,7 +121,7 @@ elseif(MODE STREQUAL "location")
     configure("${WORK}" "${location}" "${example}" "${WORK}/stops")
     set(kept "")
     if(EXISTS "${WORK}/stops/CMakeCache.txt")
-      file(STRINGS "${WORK}/stops/CMakeCache.txt" kept REGEX "^HELLO_PROGRESS[:=]")
+      file(STRINGS "${WORK}/stops/CMakeCache.txt" kept ENCODING UTF-8 REGEX "^HELLO_PROGRESS[:=]")
     endif()
     if(result EQUAL 0 OR NOT output MATCHES "HELLO_PROGRESS" OR EXISTS "${WORK}/stops/_deps" OR
        kept)
@@ -135,7 +135,7 @@ elseif(MODE STREQUAL "location")
   # configures again after a change, builds as before.
   configure("${WORK}" unset "${example}" "${WORK}/relative" "-DHELLO_PROGRESS=${relative}")
   must_succeed("${EXAMPLE}, given -DHELLO_PROGRESS=${relative},")
-  file(STRINGS "${WORK}/relative/CMakeCache.txt" kept REGEX "^HELLO_PROGRESS:PATH=")
+  file(STRINGS "${WORK}/relative/CMakeCache.txt" kept ENCODING UTF-8 REGEX "^HELLO_PROGRESS:PATH=")
   if(NOT kept STREQUAL "HELLO_PROGRESS:PATH=${SOURCE}")
     message(FATAL_ERROR "${EXAMPLE} did not keep -DHELLO_PROGRESS=${relative} as ${SOURCE}: "
                         "${kept}")

@@ -10,7 +10,7 @@
 cmake_minimum_required(VERSION 3.18)
 
 # The check, and the files that it names, as its shell expands them in the project's directory.
-file(STRINGS "${SOURCE}/HACKING.md" checks REGEX "^clang-format --dry-run --Werror ")
+file(STRINGS "${SOURCE}/HACKING.md" checks ENCODING UTF-8 REGEX "^clang-format --dry-run --Werror ")
 list(LENGTH checks count)
 if(NOT count EQUAL 1)
   message(FATAL_ERROR "HACKING.md has ${count} lines that begin with 'clang-format --dry-run "
@@ -45,7 +45,7 @@ foreach(build IN LISTS WORK BUILDS)
   if(NOT EXISTS "${build}/compile_commands.json")
     message(FATAL_ERROR "${build} has no compile_commands.json")
   endif()
-  file(STRINGS "${build}/compile_commands.json" entries REGEX "^  \"(directory|command)\": ")
+  file(STRINGS "${build}/compile_commands.json" entries ENCODING UTF-8 REGEX "^  \"(directory|command)\": ")
   foreach(entry IN LISTS entries)
     string(REGEX REPLACE "^  \"[a-z]+\": \"(.*)\",?$" "\\1" value "${entry}")
     string(REPLACE "\\\"" "\"" value "${value}")

@@ -39,7 +39,7 @@ endif()
 
 render(0)
 set(page "${text}")
-file(STRINGS "${OUTPUT}" lines)
+file(STRINGS "${OUTPUT}" lines ENCODING UTF-8)
 list(GET lines 0 greeting)
 string(FIND "${page}" "“${greeting}”" at)
 if(at EQUAL -1)

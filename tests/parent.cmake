@@ -60,7 +60,7 @@ function(parent with)
 
   files_below(files "${build}" "^_deps/")
   files_below(installed "${WORK}/install" "^$")
-  file(STRINGS "${build}/CMakeCache.txt" cache REGEX "^[^#/]")
+  file(STRINGS "${build}/CMakeCache.txt" cache ENCODING UTF-8 REGEX "^[^#/]")
   list(FILTER cache EXCLUDE REGEX "^(WITH_HELLO_PROGRESS|hello-progress_[A-Z_]+|HELLO_PROGRESS_)")
   list(FILTER cache EXCLUDE REGEX "^CMAKE_NUMBER_OF_MAKEFILES:")
   set(state "")
@@ -73,7 +73,7 @@ function(parent with)
   # The projects that CMake writes under CMakeFiles/ to try the compiler, which newer CMake
   # traces too, name their targets anew each time, and are left out.
   set(commands "add_executable|add_library|add_custom_target|function|macro")
-  file(STRINGS "${WORK}/trace" definitions REGEX "\"cmd\":\"(${commands})\"")
+  file(STRINGS "${WORK}/trace" definitions ENCODING UTF-8 REGEX "\"cmd\":\"(${commands})\"")
   list(FILTER definitions EXCLUDE REGEX "\"file\":\"[^\"]*/CMakeFiles/")
   list(TRANSFORM definitions REPLACE "^{\"args\":\\[\"([^\"]*)\".*\"cmd\":\"([a-z_]+)\".*"
                                      "\\2 \\1")
@@ -83,7 +83,7 @@ endfunction()
 
 # The command that compiles a target's object, but for the object and the source named.
 function(compile_command out target)
-  file(STRINGS "${build}/compile_commands.json" commands REGEX "^  \"command\": ")
+  file(STRINGS "${build}/compile_commands.json" commands ENCODING UTF-8 REGEX "^  \"command\": ")
   list(FILTER commands INCLUDE REGEX "CMakeFiles/${target}\\.dir/")
   list(TRANSFORM commands REPLACE " -o [^ ]+ -c [^ ]+\",$" "")
   list(TRANSFORM commands REPLACE " -o [^ ]+ -c [^ ]+ " " ")

@@ -71,8 +71,8 @@ configure(project "${SOURCE}")
 set(project_output "${output}")
 configure(reference "${CMAKE_CURRENT_LIST_DIR}/reference" "-DHELLO_PROGRESS=${SOURCE}"
           "-DHELLO_PROGRESS_BUILD=${WORK}/project" "-DTARGETS=${WORK}/project.properties")
-file(STRINGS "${WORK}/project.properties" project)
-file(STRINGS "${WORK}/reference.properties" reference)
+file(STRINGS "${WORK}/project.properties" project ENCODING UTF-8)
+file(STRINGS "${WORK}/reference.properties" reference ENCODING UTF-8)
 compare("given properties" "${project}" "${reference}")
 
 # The indices of an array of a JSON text: none where it is empty or not there.
