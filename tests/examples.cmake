@@ -130,28 +130,32 @@ elseif(MODE STREQUAL "location")
     endif()
   endforeach()
 
-  # A relative -DHELLO_PROGRESS= is taken from where cmake runs, and kept as an absolute path:
-  # a rebuild from another directory and a shell without the variable, where cmake --build
-  # configures again after a change, builds as before.
+  # A relative -DHELLO_PROGRESS= is taken from where cmake runs, and kept as an absolute path: a
+  # configure from another directory and a shell without the variable, as cmake --build starts
+  # after a change, and the build, go as before. The configure is started by hand here, since
+  # CMake's Makefiles cannot start it at a path that holds a '#'.
   configure("${WORK}" unset "${example}" "${WORK}/relative" "-DHELLO_PROGRESS=${relative}")
   must_succeed("${EXAMPLE}, given -DHELLO_PROGRESS=${relative},")
-  file(STRINGS "${WORK}/relative/CMakeCache.txt" kept ENCODING UTF-8 REGEX "^HELLO_PROGRESS:PATH=")
+  file(STRINGS "${WORK}/relative/CMakeCache.txt" kept ENCODING UTF-8
+       REGEX "^HELLO_PROGRESS:PATH=")
   if(NOT kept STREQUAL "HELLO_PROGRESS:PATH=${SOURCE}")
     message(FATAL_ERROR "${EXAMPLE} did not keep -DHELLO_PROGRESS=${relative} as ${SOURCE}: "
                         "${kept}")
   endif()
-  file(TOUCH "${example}/CMakeLists.txt")
+  run("${example}" unset "${CMAKE_COMMAND}" "${WORK}/relative")
+  must_succeed("${EXAMPLE}, configured again from a shell without HELLO_PROGRESS,")
   run("${example}" unset "${CMAKE_COMMAND}" --build "${WORK}/relative")
-  must_succeed("${EXAMPLE}, built again from a shell without HELLO_PROGRESS,")
+  must_succeed("${EXAMPLE}, built from a shell without HELLO_PROGRESS,")
 
-  # hello-progress moved, and named anew in the environment: the next build takes it at once.
+  # hello-progress moved, and named anew in the environment: the next configure takes it at once.
   file(CREATE_LINK "${SOURCE}" "${WORK}/before" SYMBOLIC)
   configure("${WORK}" "${WORK}/before" "${example}" "${WORK}/moved")
   must_succeed("${EXAMPLE}, with hello-progress at ${WORK}/before,")
   file(RENAME "${WORK}/before" "${WORK}/after")
-  file(TOUCH "${example}/CMakeLists.txt")
+  run("${example}" "${WORK}/after" "${CMAKE_COMMAND}" "${WORK}/moved")
+  must_succeed("${EXAMPLE}, configured again after hello-progress moved to ${WORK}/after,")
   run("${example}" "${WORK}/after" "${CMAKE_COMMAND}" --build "${WORK}/moved")
-  must_succeed("${EXAMPLE}, after hello-progress moved to ${WORK}/after,")
+  must_succeed("${EXAMPLE}, built after hello-progress moved to ${WORK}/after,")
 
   # The example under the name hello-progress, the obvious one for a tool built on it, which the
   # directory where the renderer is built must leave free for the example's own program.

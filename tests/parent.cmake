@@ -81,12 +81,12 @@ function(parent with)
   set(defined "${definitions}" PARENT_SCOPE)
 endfunction()
 
-# The command that compiles a target's object, but for the object and the source named.
+# The command that compiles a target's object, as far as the object that it names: what follows
+# is the object and the source.
 function(compile_command out target)
   file(STRINGS "${build}/compile_commands.json" commands ENCODING UTF-8 REGEX "^  \"command\": ")
   list(FILTER commands INCLUDE REGEX "CMakeFiles/${target}\\.dir/")
-  list(TRANSFORM commands REPLACE " -o [^ ]+ -c [^ ]+\",$" "")
-  list(TRANSFORM commands REPLACE " -o [^ ]+ -c [^ ]+ " " ")
+  list(TRANSFORM commands REPLACE " -o .*" "")
   set(${out} "${commands}" PARENT_SCOPE)
 endfunction()
 function(compiled_as_its_own what)
