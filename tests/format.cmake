@@ -17,7 +17,8 @@ if(NOT count EQUAL 1)
                       "--Werror ', not the one format check")
 endif()
 string(REGEX REPLACE "^clang-format " "" words "${checks}")
-execute_process(COMMAND sh -c "for word in ${words}; do case $word in -*) ;; *) echo \"$word\" ;; esac; done"
+set(print "case $word in -*) ;; *) echo \"$word\" ;; esac")
+execute_process(COMMAND sh -c "for word in ${words}; do ${print}; done"
                 WORKING_DIRECTORY "${SOURCE}" OUTPUT_VARIABLE named RESULT_VARIABLE result)
 string(REGEX MATCHALL "[^\n]+" named "${named}")
 if(NOT result EQUAL 0 OR NOT named)

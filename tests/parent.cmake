@@ -48,7 +48,8 @@ endfunction()
 function(parent with)
   file(REMOVE_RECURSE "${build}" "${WORK}/install")
   run("configure, with WITH_HELLO_PROGRESS=${with}," "${CMAKE_COMMAND}" -G "${GENERATOR}"
-      "-DCMAKE_MAKE_PROGRAM=${MAKE_PROGRAM}" ${TOOLCHAIN} ${not_pie} -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
+      "-DCMAKE_MAKE_PROGRAM=${MAKE_PROGRAM}" ${TOOLCHAIN} ${not_pie}
+      -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
       "-DSET_DEFAULTS=${SET_DEFAULTS}" "-DWITH_HELLO_PROGRESS=${with}"
       "-DRENDERER_SOURCE=${SOURCE}" "-DRENDERER_COPY=${WORK}/copy" --trace-expand
       --trace-format=json-v1 "--trace-redirect=${WORK}/trace" -S "${CMAKE_CURRENT_LIST_DIR}/parent"
@@ -111,7 +112,8 @@ if(changed OR lost)
                       "With it the build has: ${changed}. Without it: ${lost}")
 endif()
 
-files_below(ours "${build}/_deps" "/CMakeFiles/|(^|/)(Makefile|cmake_install.cmake|CTestTestfile.cmake|build.ninja)$")
+set(cmake_own "/CMakeFiles/|(^|/)(Makefile|cmake_install.cmake|CTestTestfile.cmake|build.ninja)$")
+files_below(ours "${build}/_deps" "${cmake_own}")
 if(ours)
   message(FATAL_ERROR "hello-progress wrote files into the parent's build: ${ours}")
 endif()

@@ -673,14 +673,18 @@ const EndingCase kEndings[] = {
 // fail.
 std::vector<TestedProgram> ProgramsUnderTest()
 {
-    const char* directory = std::getenv("HELLO_PROGRESS_TEST_PROGRAMS");
-    if (directory == nullptr) {
+    const char* named = std::getenv("HELLO_PROGRESS_TEST_PROGRAMS");
+    if (named == nullptr) {
         return {kHelloProgress};
     }
+    // An example's program starts in another directory, where a relative path would not lead.
+    char* absolute = realpath(named, nullptr);
+    const std::string directory = absolute != nullptr ? absolute : named;
+    std::free(absolute);
     std::vector<TestedProgram> programs;
-    if (DIR* listing = opendir(directory)) {
+    if (DIR* listing = opendir(directory.c_str())) {
         while (const dirent* entry = readdir(listing)) {
-            const std::string path = std::string(directory) + "/" + entry->d_name;
+            const std::string path = directory + "/" + entry->d_name;
             struct stat file;
             if (stat(path.c_str(), &file) == 0 && S_ISREG(file.st_mode) &&
                 access(path.c_str(), X_OK) == 0) {
@@ -692,7 +696,7 @@ std::vector<TestedProgram> ProgramsUnderTest()
     std::sort(programs.begin(), programs.end(),
               [](const TestedProgram& a, const TestedProgram& b) { return a.name < b.name; });
     if (programs.empty()) {
-        programs.push_back({std::string("no program in ") + directory, ""});
+        programs.push_back({"no program in " + directory, ""});
     }
     return programs;
 }

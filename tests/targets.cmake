@@ -1,7 +1,8 @@
 # What each target of hello-progress is given, against the targets of reference/, which
 # BUILDING.md and README.md describe: as ctest runs it,
 #   cmake -DSOURCE=... -DWORK=... -DGENERATOR=... -DMAKE_PROGRAM=...
-#         -DTOOLCHAIN=... | -DCOMPILER=... [-DARGUMENTS=...] [-DWITHOUT_GOOGLETEST=ON] -P targets.cmake
+#         -DTOOLCHAIN=... | -DCOMPILER=... [-DARGUMENTS=...] [-DWITHOUT_GOOGLETEST=ON]
+#         -P targets.cmake
 # TOOLCHAIN and ARGUMENTS are lists of arguments for both configures: the compiler and target,
 # or the compiler that COMPILER names, which the test skips where the machine lacks it; then the
 # build type. A packager's own flags come from the environment, as a packager's build passes
@@ -62,8 +63,8 @@ function(compare what project reference)
   difference(missing "what they say, and hello-progress does not give" "${reference}"
              "${project}")
   if(given OR missing)
-    message(FATAL_ERROR "Configured with '${ARGUMENTS}', hello-progress's targets are ${what} otherwise "
-                        "than BUILDING.md and README.md say.${given}${missing}")
+    message(FATAL_ERROR "Configured with '${ARGUMENTS}', hello-progress's targets are ${what} "
+                        "otherwise than BUILDING.md and README.md say.${given}${missing}")
   endif()
 endfunction()
 
