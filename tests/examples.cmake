@@ -49,8 +49,10 @@ if(MODE STREQUAL "copy")
   file(COPY "${SOURCE}/examples/" DESTINATION "${ROOT}/src")
   list_directory(examples "${ROOT}/src")
   foreach(example IN LISTS examples)
-    file(MAKE_DIRECTORY "${ROOT}/src/${example}/extern")
-    file(CREATE_LINK "${SOURCE}" "${ROOT}/src/${example}/extern/hello-progress" SYMBOLIC)
+    if(IS_DIRECTORY "${ROOT}/src/${example}")
+      file(MAKE_DIRECTORY "${ROOT}/src/${example}/extern")
+      file(CREATE_LINK "${SOURCE}" "${ROOT}/src/${example}/extern/hello-progress" SYMBOLIC)
+    endif()
   endforeach()
 
 # MODE=libraries: the libraries that the examples installed in PREFIX are all shared where
