@@ -37,7 +37,8 @@ endfunction()
 
 function(must_succeed what)
   if(NOT result EQUAL 0)
-    message(FATAL_ERROR "${what} failed:\n${output}")
+    message("${output}")
+    message(FATAL_ERROR "${what} failed; what it printed is above")
   endif()
 endfunction()
 
@@ -92,7 +93,7 @@ message(STATUS "Released as ${PROJECT_VERSION}")
     configure("${WORK}" unset "${ROOT}/src/${DEPENDENCY}" "${WORK}/${next}/${DEPENDENCY}"
               "-DCMAKE_PROJECT_${PACKAGE}_INCLUDE=${WORK}/${next}.cmake")
     must_succeed("${DEPENDENCY}, released at its next ${next} version,")
-    string(REGEX MATCH "Released as [0-9.]+" released "${output}")
+    string(REGEX REPLACE ".*Released as ([0-9.]+).*" "\\1" released "${output}")
     set(found "${FOUND}")
     list(APPEND found "${WORK}/${next}/${DEPENDENCY}")
     configure("${WORK}" unset "${ROOT}/src/${EXAMPLE}" "${WORK}/${next}/${EXAMPLE}"
@@ -102,8 +103,9 @@ message(STATUS "Released as ${PROJECT_VERSION}")
     if(next STREQUAL "minor")
       must_succeed("${EXAMPLE}, finding ${PACKAGE} ${released},")
     elseif(result EQUAL 0 OR NOT message MATCHES "compatible with requested version")
+      message("${output}")
       message(FATAL_ERROR "${EXAMPLE} took ${PACKAGE} ${released}, its next major version, or "
-                          "failed otherwise:\n${output}")
+                          "failed otherwise; what it printed is above")
     endif()
   endforeach()
 
@@ -127,8 +129,9 @@ elseif(MODE STREQUAL "location")
     endif()
     if(result EQUAL 0 OR NOT output MATCHES "HELLO_PROGRESS" OR EXISTS "${WORK}/stops/_deps" OR
        kept)
+      message("${output}")
       message(FATAL_ERROR "${EXAMPLE}, with HELLO_PROGRESS ${location} in the environment, did "
-                          "not stop at once, name it, and keep nothing:\n${output}")
+                          "not stop at once, name it, and keep nothing; what it printed is above")
     endif()
   endforeach()
 

@@ -32,7 +32,8 @@ execute_process(COMMAND "${CMAKE_COMMAND}" -G "${GENERATOR}" "-DCMAKE_MAKE_PROGR
                         -S "${SOURCE}" -B "${WORK}"
                 RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
 if(NOT result EQUAL 0)
-  message(FATAL_ERROR "The build of hello-progress did not configure:\n${output}")
+  message("${output}")
+  message(FATAL_ERROR "The build of hello-progress did not configure; what it printed is above")
 endif()
 
 get_filename_component(source "${SOURCE}" REALPATH)
@@ -104,5 +105,6 @@ endif()
 execute_process(COMMAND "${clang_format}" --dry-run --Werror ${named}
                 WORKING_DIRECTORY "${SOURCE}" RESULT_VARIABLE result ERROR_VARIABLE output)
 if(NOT result EQUAL 0)
-  message(FATAL_ERROR "These files do not follow .clang-format:\n${output}")
+  message("${output}")
+  message(FATAL_ERROR "These files do not follow .clang-format; what it printed is above")
 endif()

@@ -9,7 +9,8 @@ execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD}" --config "${CONF
                         --prefix "${WORK}"
                 RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
 if(NOT result EQUAL 0)
-  message(FATAL_ERROR "The install failed:\n${output}")
+  message("${output}")
+  message(FATAL_ERROR "The install failed; what it printed is above")
 endif()
 string(REGEX REPLACE "([][*?])" "[\\1]" pattern "${WORK}")
 file(GLOB_RECURSE installed LIST_DIRECTORIES false RELATIVE "${WORK}" "${pattern}/*")
