@@ -61,7 +61,7 @@ struct RendererCase {
 // A failure names its row rather than dumping the row's bytes.
 void PrintTo(const RendererCase& row, std::ostream* os) { *os << row.name; }
 
-class Renderer : public testing::TestWithParam<RendererCase> {};
+using Renderer = testing::TestWithParam<RendererCase>;
 
 TEST_P(Renderer, DrawsTheFilledCellsFromTheLeft)
 {
@@ -133,7 +133,7 @@ void Receive(float fill)
     arrived_intact = bits == sent_bits;
 }
 
-class NaN : public testing::TestWithParam<NaNCase> {};
+using NaN = testing::TestWithParam<NaNCase>;
 
 TEST_P(NaN, DrawsTheEmptyBar)
 {
@@ -164,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(EveryKind, NaN, testing::ValuesIn(kNaNs), NameOfRow<NaN
 // The filled count only grows with the fraction, so these boundaries fix the line for every
 // fraction in [0, 1]. At k = 15, 17, 19, 21, 23 and 25 the float nearest to k/26 lies below k/26:
 // only a product rounded to single precision fills k cells there.
-class CellBoundary : public testing::TestWithParam<int> {};
+using CellBoundary = testing::TestWithParam<int>;
 
 TEST_P(CellBoundary, NearestFloatToKOver26FillsKCellsAndTheFloatBelowFillsOneFewer)
 {

@@ -501,7 +501,7 @@ struct RunCase {
 // A failure names its row rather than dumping the row's bytes.
 void PrintTo(const RunCase& row, std::ostream* os) { *os << row.name; }
 
-class Program : public testing::TestWithParam<RunCase> {};
+using Program = testing::TestWithParam<RunCase>;
 
 TEST_P(Program, WritesTheGreetingAndTheBarAndExitsZero)
 {
@@ -723,7 +723,7 @@ std::vector<EndingRow> EndingRows()
     return rows;
 }
 
-class Ending : public testing::TestWithParam<EndingRow> {};
+using Ending = testing::TestWithParam<EndingRow>;
 
 TEST_P(Ending, AsPromised)
 {
