@@ -714,8 +714,11 @@ std::vector<EndingRow> EndingRows()
     std::vector<EndingRow> rows;
     for (const TestedProgram& program : ProgramsUnderTest()) {
         std::string name = program.name;
-        std::replace_if(
-            name.begin(), name.end(), [](char c) { return std::isalnum(c) == 0; }, '_');
+        for (char& c : name) {
+            if (std::isalnum(static_cast<unsigned char>(c)) == 0) {
+                c = '_';
+            }
+        }
         for (const EndingCase& ending : kEndings) {
             rows.push_back({program, ending, std::string(ending.name) + "_" + name});
         }
