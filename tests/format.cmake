@@ -8,6 +8,7 @@
 # every file that it reads. A file read from a copy stands for the file of examples/ that it was
 # copied from. It skips the format itself where the machine has no clang-format.
 cmake_minimum_required(VERSION 3.18)
+include("${CMAKE_CURRENT_LIST_DIR}/compile_commands.cmake")
 
 # The check, and the files that it names, as its shell expands them in the project's directory.
 file(STRINGS "${SOURCE}/HACKING.md" checks ENCODING UTF-8 REGEX "^clang-format --dry-run --Werror ")
@@ -44,30 +45,19 @@ get_filename_component(copies "${COPIES}" REALPATH)
 # Every file that the compiles of a build read, as a path in the project, in reads.
 set(reads "")
 foreach(build IN LISTS WORK BUILDS)
-  if(NOT EXISTS "${build}/compile_commands.json")
-    message(FATAL_ERROR "${build} has no compile_commands.json")
-  endif()
-  file(STRINGS "${build}/compile_commands.json" entries ENCODING UTF-8
-       REGEX "^  \"(directory|command)\": ")
-  foreach(entry IN LISTS entries)
-    string(REGEX REPLACE "^  \"[a-z]+\": \"(.*)\",?$" "\\1" value "${entry}")
-    string(REPLACE "\\\"" "\"" value "${value}")
-    string(REPLACE "\\\\" "\\" value "${value}")
-    if(entry MATCHES "^  \"directory\"")
-      set(directory "${value}")
-      continue()
-    endif()
-    # CMake writes a '$' of a command as make and Ninja read it, '$$'.
-    string(REPLACE "$$" "$" value "${value}")
-    separate_arguments(command UNIX_COMMAND "${value}")
+  compile_commands(compile "${build}")
+  foreach(i RANGE 1 ${compile_count})
+    set(command "${compile_words_${i}}")
+    set(directory "${compile_directory_${i}}")
     list(FIND command -o at)
     list(REMOVE_AT command ${at})
     list(REMOVE_AT command ${at})
     execute_process(COMMAND ${command} -E -H -o /dev/null WORKING_DIRECTORY "${directory}"
                     RESULT_VARIABLE result ERROR_VARIABLE headers)
     if(NOT result EQUAL 0)
-      message(FATAL_ERROR "This compile, run as far as its preprocessor, failed: ${value}\n"
-                          "${headers}")
+      message("${headers}")
+      message(FATAL_ERROR "This compile, run as far as its preprocessor, failed, as it says "
+                          "above: ${command}")
     endif()
     list(GET command -1 compiled)
     string(REGEX MATCHALL "\n\\.+ [^\n]+" read "\n${headers}")

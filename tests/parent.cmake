@@ -12,6 +12,7 @@
 # - the renderer must be compiled with the command that compiles the parent's own renderer, with
 #   no build type given and in each of BUILD_TYPES.
 cmake_minimum_required(VERSION 3.18)
+include("${CMAKE_CURRENT_LIST_DIR}/compile_commands.cmake")
 
 set(build "${WORK}/build")
 # As on a toolchain that does not build position-independent code by default, so that the
@@ -83,20 +84,41 @@ function(parent with)
   set(defined "${definitions}" PARENT_SCOPE)
 endfunction()
 
-# The command that compiles a target's object, as far as the object that it names: what follows
-# is the object and the source.
+# The words of the command that compiles a target's object, as far as the object that it names:
+# what follows is the object and the source. Each directory that it names for headers is made
+# absolute, as CMake may name one relative to where the command runs.
 function(compile_command out target)
-  file(STRINGS "${build}/compile_commands.json" commands ENCODING UTF-8 REGEX "^  \"command\": ")
-  list(FILTER commands INCLUDE REGEX "CMakeFiles/${target}\\.dir/")
-  list(TRANSFORM commands REPLACE " -o .*" "")
-  set(${out} "${commands}" PARENT_SCOPE)
+  compile_commands(compile "${build}")
+  foreach(i RANGE 1 ${compile_count})
+    set(words "${compile_words_${i}}")
+    list(FIND words -o at)
+    math(EXPR object "${at} + 1")
+    list(GET words ${object} object)
+    if(object MATCHES "CMakeFiles/${target}\\.dir/")
+      list(SUBLIST words 0 ${at} words)
+      set(command "")
+      foreach(word IN LISTS words)
+        if(word MATCHES "^-I(.+)")
+          get_filename_component(word "${CMAKE_MATCH_1}" ABSOLUTE
+                                 BASE_DIR "${compile_directory_${i}}")
+          set(word "-I${word}")
+        endif()
+        list(APPEND command "${word}")
+      endforeach()
+      set(${out} "${command}" PARENT_SCOPE)
+      return()
+    endif()
+  endforeach()
+  set(${out} "" PARENT_SCOPE)
 endfunction()
 function(compiled_as_its_own what)
   compile_command(renderer hello-progress-bar)
   compile_command(by_hand by-hand)
   if(NOT renderer OR NOT renderer STREQUAL by_hand)
+    list(JOIN renderer " " renderer)
+    list(JOIN by_hand " " by_hand)
     message(FATAL_ERROR "${what}, the renderer is not compiled as the parent's own code would "
-                        "be:\n${renderer}\n${by_hand}")
+                        "be:\n  ${renderer}\n  ${by_hand}")
   endif()
 endfunction()
 
