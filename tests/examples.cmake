@@ -3,6 +3,7 @@
 # configure or build that it runs is given this build's generator and settings, in GENERATOR,
 # MAKE_PROGRAM and THIS_BUILD, a list of -D arguments.
 cmake_minimum_required(VERSION 3.18)
+include("${CMAKE_CURRENT_LIST_DIR}/shared.cmake")
 
 # Runs a command with HELLO_PROGRESS as given, or unset where it is "unset", from the directory
 # given, and sets result and output, standard output and error together.
@@ -27,10 +28,9 @@ function(configure directory hello_progress source build)
   set(output "${output}" PARENT_SCOPE)
 endfunction()
 
-# The names in a directory. file(GLOB) would read a '[', ']', '*' or '?' of the directory's own
-# path as a pattern's, so those are matched as they stand.
+# The names in a directory.
 function(list_directory out directory)
-  string(REGEX REPLACE "([][*?])" "[\\1]" pattern "${directory}")
+  glob_literal(pattern "${directory}")
   file(GLOB names LIST_DIRECTORIES true RELATIVE "${directory}" "${pattern}/*")
   set(${out} "${names}" PARENT_SCOPE)
 endfunction()
@@ -66,7 +66,7 @@ elseif(MODE STREQUAL "libraries")
     set(other_kind "shared library")
     set(pattern "*.so*")
   endif()
-  string(REGEX REPLACE "([][*?])" "[\\1]" prefix "${PREFIX}")
+  glob_literal(prefix "${PREFIX}")
   file(GLOB_RECURSE others LIST_DIRECTORIES false RELATIVE "${PREFIX}" "${prefix}/${pattern}")
   if(others)
     message(FATAL_ERROR "BUILD_SHARED_LIBS=${SHARED}, yet the examples installed a "

@@ -8,7 +8,7 @@
 # every file that it reads. A file read from a copy stands for the file of examples/ that it was
 # copied from. It skips the format itself where the machine has no clang-format.
 cmake_minimum_required(VERSION 3.18)
-include("${CMAKE_CURRENT_LIST_DIR}/compile_commands.cmake")
+include("${CMAKE_CURRENT_LIST_DIR}/shared.cmake")
 
 # The check, and the files that it names, as its shell expands them in the project's directory.
 file(STRINGS "${SOURCE}/HACKING.md" checks ENCODING UTF-8 REGEX "^clang-format --dry-run --Werror ")

@@ -3,6 +3,7 @@
 # The build, installed under WORK, must put in the files of EXPECTED, a list of paths under the
 # prefix, and nothing else.
 cmake_minimum_required(VERSION 3.18)
+include("${CMAKE_CURRENT_LIST_DIR}/shared.cmake")
 
 file(REMOVE_RECURSE "${WORK}")
 execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD}" --config "${CONFIG}"
@@ -12,7 +13,7 @@ if(NOT result EQUAL 0)
   message("${output}")
   message(FATAL_ERROR "The install failed; what it printed is above")
 endif()
-string(REGEX REPLACE "([][*?])" "[\\1]" pattern "${WORK}")
+glob_literal(pattern "${WORK}")
 file(GLOB_RECURSE installed LIST_DIRECTORIES false RELATIVE "${WORK}" "${pattern}/*")
 list(SORT installed)
 list(SORT EXPECTED)

@@ -12,7 +12,7 @@
 # - the renderer must be compiled with the command that compiles the parent's own renderer, with
 #   no build type given and in each of BUILD_TYPES.
 cmake_minimum_required(VERSION 3.18)
-include("${CMAKE_CURRENT_LIST_DIR}/compile_commands.cmake")
+include("${CMAKE_CURRENT_LIST_DIR}/shared.cmake")
 
 set(build "${WORK}/build")
 # As on a toolchain that does not build position-independent code by default, so that the
@@ -35,10 +35,9 @@ function(run what)
   set(output "${output}" PARENT_SCOPE)
 endfunction()
 
-# The names in a directory and below, but for those that a regular expression matches. file(GLOB)
-# would read a '[', ']', '*' or '?' of the directory's own path as a pattern's.
+# The names in a directory and below, but for those that a regular expression matches.
 function(files_below out directory leave_out)
-  string(REGEX REPLACE "([][*?])" "[\\1]" pattern "${directory}")
+  glob_literal(pattern "${directory}")
   file(GLOB_RECURSE files LIST_DIRECTORIES false RELATIVE "${directory}" "${pattern}/*")
   list(FILTER files EXCLUDE REGEX "${leave_out}")
   list(SORT files)

@@ -607,22 +607,21 @@ class RunnerLeaves {
     int stdin_before_ = -1;
 };
 
-// How a run ends, and what it says on standard error, given the program's name.
+// How a run ends, and the write error that it reports on standard error, if any.
 struct Expected {
     std::string ending;
-    std::string (*err)(const std::string& name, int error);
     int error = 0;
 };
 
-std::string Nothing(const std::string&, int) { return ""; }
+const Expected kPrintsItAll = {"exit status 0"};
+Expected ReportsAndExitsOne(int error) { return {"exit status 1", error}; }
+Expected EndsQuietlyBy(int signal) { return {KilledBy(signal)}; }
+
+// What a program of the project says of a write error: its name and the reason.
 std::string WriteErrorMessage(const std::string& name, int error)
 {
-    return name + ": write error: " + std::strerror(error) + "\n";
+    return error == 0 ? "" : name + ": write error: " + std::strerror(error) + "\n";
 }
-
-const Expected kPrintsItAll = {"exit status 0", Nothing};
-Expected ReportsAndExitsOne(int error) { return {"exit status 1", WriteErrorMessage, error}; }
-Expected EndsQuietlyBy(int signal) { return {KilledBy(signal), Nothing}; }
 
 // The endings that every program of the project must give, hello-progress and each example's
 // alike: whatever becomes of its output, it tells success from failure as its comments say.
@@ -742,7 +741,7 @@ TEST_P(Ending, AsPromised)
     }
     const Expected& expected = row.ending.expected;
     EXPECT_EQ(outcome->ending, expected.ending);
-    EXPECT_EQ(outcome->err, expected.err(row.program.name, expected.error));
+    EXPECT_EQ(outcome->err, WriteErrorMessage(row.program.name, expected.error));
     if (row.ending.stdout_is == Stdout::File) {
         EXPECT_EQ(outcome->out, ExpectedOutput(row.program));
     }

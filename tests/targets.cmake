@@ -14,6 +14,7 @@
 # - with WITHOUT_GOOGLETEST, GoogleTest is taken to be missing: the configure must say so, and
 #   stop where -DBUILD_TESTING=ON asks for the tests.
 cmake_minimum_required(VERSION 3.18)
+include("${CMAKE_CURRENT_LIST_DIR}/shared.cmake")
 
 if(COMPILER)
   find_program(compiler "${COMPILER}")
@@ -95,7 +96,7 @@ endfunction()
 # or "... link WORD" for each word that it adds to the target's compile lines or its link line,
 # -I<dir> and -D<name> among them, as the shell would split them.
 function(file_api out build)
-  string(REGEX REPLACE "([][*?])" "[\\1]" pattern "${build}")
+  glob_literal(pattern "${build}")
   file(GLOB index "${pattern}/.cmake/api/v1/reply/index-*.json")
   get_filename_component(reply "${index}" DIRECTORY)
   file(READ "${index}" text)

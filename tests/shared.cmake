@@ -1,3 +1,12 @@
+# What the scripts of the tests share.
+
+# file(GLOB) reads a '[', ']', '*' or '?' of a directory's own path as a pattern's. This makes a
+# path into the pattern that matches it as it stands.
+function(glob_literal out path)
+  string(REGEX REPLACE "([][*?])" "[\\1]" pattern "${path}")
+  set(${out} "${pattern}" PARENT_SCOPE)
+endfunction()
+
 # The commands that compile a build's sources, as CMake writes them in compile_commands.json, for
 # a script of the tests to read: compile_commands(<prefix> <build>) sets <prefix>_count, and, for
 # each i from 1 to that, <prefix>_directory_<i>, where the command runs, and <prefix>_words_<i>,
