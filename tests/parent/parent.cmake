@@ -1,6 +1,5 @@
-# hello-progress added to another project, parent/, as README.md says it may be: as ctest runs it,
-#   cmake -DSOURCE=... -DWORK=... -DGENERATOR=... -DMAKE_PROGRAM=... -DTOOLCHAIN=...
-#         [-DSET_DEFAULTS=ON] [-DBUILD_TYPES=...] -P parent.cmake
+# hello-progress added to another project, PROJECT, as README.md says it may be, with CMake's
+# defaults for its targets set first where DEFAULTS is true. WORK is for scratch.
 # The parent is configured, built and installed twice in WORK/build, once without hello-progress,
 # where it builds the renderer by hand, and once with two copies of it, the second a link to the
 # first at another path. Then, besides what the parent checks of itself as it configures:
@@ -10,15 +9,15 @@
 # - the directories given to hello-progress must hold only what CMake writes for any directory;
 # - the configure must define, as global names, hello-progress's two targets and nothing else;
 # - the renderer must be compiled with the command that compiles the parent's own renderer, with
-#   no build type given and in each of BUILD_TYPES.
+#   no build type given and in each of TYPES.
 cmake_minimum_required(VERSION 3.18)
-include("${CMAKE_CURRENT_LIST_DIR}/shared.cmake")
+include("${CMAKE_CURRENT_LIST_DIR}/../scripts.cmake")
 
 set(build "${WORK}/build")
 # As on a toolchain that does not build position-independent code by default, so that the
 # renderer must ask for it, as the shared library needs it. Link-time optimisation, which the
 # defaults may turn on, would compile the shared library's code anew, without it.
-if(NOT SET_DEFAULTS)
+if(NOT DEFAULTS)
   set(not_pie -DCMAKE_CXX_FLAGS=-fno-pie -DCMAKE_EXE_LINKER_FLAGS=-no-pie)
 endif()
 file(REMOVE_RECURSE "${WORK}")
@@ -26,12 +25,8 @@ file(MAKE_DIRECTORY "${WORK}")
 file(CREATE_LINK "${SOURCE}" "${WORK}/copy" SYMBOLIC)
 
 function(run what)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE result OUTPUT_VARIABLE output
-                  ERROR_VARIABLE output)
-  if(NOT result EQUAL 0)
-    message("${output}")
-    message(FATAL_ERROR "The parent ${what} failed; what it printed is above")
-  endif()
+  run_command(${ARGN})
+  must_succeed("The parent ${what}")
   set(output "${output}" PARENT_SCOPE)
 endfunction()
 
@@ -51,9 +46,9 @@ function(parent with)
   run("configure, with WITH_HELLO_PROGRESS=${with}," "${CMAKE_COMMAND}" -G "${GENERATOR}"
       "-DCMAKE_MAKE_PROGRAM=${MAKE_PROGRAM}" ${TOOLCHAIN} ${not_pie}
       -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
-      "-DSET_DEFAULTS=${SET_DEFAULTS}" "-DWITH_HELLO_PROGRESS=${with}"
+      "-DSET_DEFAULTS=${DEFAULTS}" "-DWITH_HELLO_PROGRESS=${with}"
       "-DRENDERER_SOURCE=${SOURCE}" "-DRENDERER_COPY=${WORK}/copy" --trace-expand
-      --trace-format=json-v1 "--trace-redirect=${WORK}/trace" -S "${CMAKE_CURRENT_LIST_DIR}/parent"
+      --trace-format=json-v1 "--trace-redirect=${WORK}/trace" -S "${PROJECT}"
       -B "${build}")
   run("build" "${CMAKE_COMMAND}" --build "${build}")
   run("install" "${CMAKE_COMMAND}" --install "${build}" --prefix "${WORK}/install")
@@ -148,7 +143,7 @@ if(NOT taken STREQUAL "add_library hello-progress-bar;add_library hello-progress
 endif()
 
 compiled_as_its_own("With no build type")
-foreach(type IN LISTS BUILD_TYPES)
+foreach(type IN LISTS TYPES)
   run("configure in a ${type} build" "${CMAKE_COMMAND}" "-DCMAKE_BUILD_TYPE=${type}" "${build}")
   compiled_as_its_own("In a ${type} build")
 endforeach()

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -18,6 +19,7 @@
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
@@ -50,8 +52,20 @@ enum class Opens { Allowed, Fatal };
 
 // Standard input, unless a row closes it: a pipe that holds these bytes and whose writing side
 // stays open until the program has ended. Every byte must still be there then. A program that
-// read its input to the end would never end, and the test's timeout would fail the row.
+// read its input to the end would never end, so a row gives it kRunLimit and no more.
 const std::string kInput = "input that hello-progress must leave unread\n";
+const std::chrono::seconds kRunLimit(5);
+using Clock = std::chrono::steady_clock;
+
+// The environment that a row starts the program with: this process's own, or that with every
+// variable of the locale set to a German one, or none at all. Either way, the program's output
+// must not change: it reads no variable.
+enum class Variables { Inherited, EveryLocaleInGerman, None };
+const char* const kLocaleVariables[] = {
+    "LANG",       "LANGUAGE",      "LC_ALL",     "LC_ADDRESS",        "LC_COLLATE",
+    "LC_CTYPE",   "LC_IDENTIFICATION", "LC_MEASUREMENT", "LC_MESSAGES", "LC_MONETARY",
+    "LC_NAME",    "LC_NUMERIC",    "LC_PAPER",   "LC_TELEPHONE",      "LC_TIME",
+};
 
 // The program's standard output, and where this process reads back what reached it. A -1 means
 // none: a closed standard output, or nothing that can be read back.
@@ -218,6 +232,46 @@ pid_t WaitFor(pid_t pid, int& status)
     return waited;
 }
 
+// Reads a pipe or a terminal to its end, as ReadAll does, or until the deadline.
+std::string ReadUntil(int fd, Clock::time_point deadline)
+{
+    std::string contents;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                                Clock::now());
+        pollfd ready = {fd, POLLIN, 0};
+        const int polled = poll(&ready, 1, static_cast<int>(std::max<long long>(left.count(), 0)));
+        if (polled < 0 && errno == EINTR) {
+            continue;
+        }
+        if (polled <= 0) {
+            return contents;
+        }
+        char chunk[256];
+        const ssize_t got = read(fd, chunk, sizeof chunk);
+        if (got > 0) {
+            contents.append(chunk, static_cast<std::size_t>(got));
+        } else if (got == 0 || errno != EINTR) {
+            return contents;
+        }
+    }
+}
+
+// Waits for the child until the deadline: waitpid's result, or 0 where the child still runs then.
+pid_t WaitUntil(pid_t pid, int& status, Clock::time_point deadline)
+{
+    for (;;) {
+        const pid_t waited = waitpid(pid, &status, WNOHANG);
+        if (waited != 0 || Clock::now() >= deadline) {
+            if (waited >= 0 || errno != EINTR) {
+                return waited;
+            }
+        }
+        const timespec pause = {0, 1000000};
+        nanosleep(&pause, nullptr);
+    }
+}
+
 struct Outcome {
     std::string ending; // "exit status 0", or the signal that killed the program
     std::string out;
@@ -268,15 +322,23 @@ struct TestedProgram {
     bool is_example = false;
 };
 
-// The program's environment: this process's own, and the libraries that its row preloads. The
+// The program's environment: the row's variables, and the libraries that its row preloads. The
 // loader splits LD_PRELOAD at spaces and colons, which a build directory's path may hold, so the
 // libraries are named from their own directory, where the program then starts. A library that
-// the runner preloads, as fakeroot does, is kept. In a build with LeakSanitizer, its search for
-// leaks at exit reads /proc, which is the sanitizer's doing, not the program's, and is turned off
-// where opens are fatal.
-std::vector<std::string> Environment(const std::vector<std::string>& preloads, Opens opens)
+// the runner preloads, as fakeroot does, is kept. The buffering that a runner such as stdbuf
+// sets, in variables that its preloaded library reads, is not: the program starts with the
+// buffering that a user's program has, so that a check of how its lines leave can fail. In a
+// build with LeakSanitizer, its search for leaks at exit reads /proc, which is the sanitizer's
+// doing, not the program's, and is turned off where opens are fatal.
+std::vector<std::string> Environment(const std::vector<std::string>& preloads, Opens opens,
+                                     Variables variables)
 {
     std::vector<std::string> environment;
+    if (variables == Variables::EveryLocaleInGerman) {
+        for (const char* name : kLocaleVariables) {
+            environment.push_back(std::string(name) + "=de_DE.UTF-8");
+        }
+    }
     std::string preload = "LD_PRELOAD=";
     for (const std::string& library : preloads) {
         preload += "./" + library + ":";
@@ -285,10 +347,16 @@ std::vector<std::string> Environment(const std::vector<std::string>& preloads, O
     const bool preloading = !preloads.empty();
     for (char** variable = environ; *variable != nullptr; ++variable) {
         const std::string text = *variable;
-        if (preloading && text.rfind("LD_PRELOAD=", 0) == 0) {
+        const std::string name = text.substr(0, text.find('='));
+        const bool locale = std::find(std::begin(kLocaleVariables), std::end(kLocaleVariables),
+                                      name) != std::end(kLocaleVariables);
+        if (preloading && name == "LD_PRELOAD") {
             preload += text.substr(std::strlen("LD_PRELOAD="));
-        } else if (opens == Opens::Fatal && text.rfind("ASAN_OPTIONS=", 0) == 0) {
+        } else if (opens == Opens::Fatal && name == "ASAN_OPTIONS") {
             sanitizer = text + ":detect_leaks=0";
+        } else if (name.rfind("_STDBUF_", 0) == 0 || variables == Variables::None ||
+                   (locale && variables == Variables::EveryLocaleInGerman)) {
+            continue;
         } else {
             environment.push_back(text);
         }
@@ -322,6 +390,7 @@ struct Start {
     Stdout stdout_is = Stdout::File;
     Disposition signal_is = Disposition::Default;
     Opens opens = Opens::Allowed;
+    Variables variables = Variables::Inherited;
 };
 
 // Starts the program as its own process, with standard output and standard error captured. It
@@ -386,7 +455,7 @@ std::optional<Outcome> RunProgram(const TestedProgram& program, const Start& sta
     if (start.opens == Opens::Fatal) {
         preloads.push_back(kOpensNothingName);
     }
-    std::vector<std::string> environment = Environment(preloads, start.opens);
+    std::vector<std::string> environment = Environment(preloads, start.opens, start.variables);
     if (!preloads.empty()) {
         posix_spawn_file_actions_addchdir_np(&actions, kPreloadDirectory);
     }
@@ -449,13 +518,24 @@ std::optional<Outcome> RunProgram(const TestedProgram& program, const Start& sta
     // Only the program may hold the writing sides, or reading them would never end.
     Close(fds.sink.program_end);
     Close(fds.err[1]);
+    const Clock::time_point deadline = Clock::now() + kRunLimit;
     if (fds.sink.is_stream) {
         // Read while the program runs, so that it never waits for room.
-        outcome.out = ReadAll(fds.sink.reader_end);
+        outcome.out = ReadUntil(fds.sink.reader_end, deadline);
     }
     int status;
     // Without a wait there is no status to judge.
-    if (WaitFor(pid, status) < 0) {
+    const pid_t waited = WaitUntil(pid, status, deadline);
+    if (waited == 0) {
+        ADD_FAILURE() << argv[0] << " had not ended after " << kRunLimit.count()
+                      << " s, and was killed. A program under test must end by itself; its "
+                         "standard input is a pipe that stays open, so one that reads it to its "
+                         "end waits for ever.";
+        kill(pid, SIGKILL);
+        WaitFor(pid, status);
+        return std::nullopt;
+    }
+    if (waited < 0) {
         ADD_FAILURE() << "cannot wait for " << argv[0] << ": " << std::strerror(errno);
         return std::nullopt;
     }
@@ -522,6 +602,13 @@ const RunCase kRuns[] = {
     // Standard input is a pipe that holds bytes and stays open: every byte must stay unread.
     {"PlainRunLeavesStdinUnread", {}},
     {"ArgumentsAreIgnored", {{"--help", "0.9", ""}}},
+    // The environment is ignored: the locale, for one, chooses no other greeting.
+    {"EveryLocaleVariableInGerman",
+     {{}, Stdin::UnreadPipe, Stdout::File, Disposition::Default, Opens::Allowed,
+      Variables::EveryLocaleInGerman}},
+    {"NoVariableAtAll",
+     {{}, Stdin::UnreadPipe, Stdout::File, Disposition::Default, Opens::Allowed,
+      Variables::None}},
     {"ClosedStdinChangesNothing", {{}, Stdin::Closed}},
     {"IntoAPipe", {{}, Stdin::UnreadPipe, Stdout::Pipe}},
     // On a terminal the stream is line-buffered, not fully buffered: the same bytes must arrive.

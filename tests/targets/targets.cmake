@@ -1,12 +1,8 @@
-# What each target of hello-progress is given, against the targets of reference/, which
-# BUILDING.md and README.md describe: as ctest runs it,
-#   cmake -DSOURCE=... -DWORK=... -DGENERATOR=... -DMAKE_PROGRAM=...
-#         -DTOOLCHAIN=... | -DCOMPILER=... [-DARGUMENTS=...] [-DWITHOUT_GOOGLETEST=ON]
-#         -P targets.cmake
-# TOOLCHAIN and ARGUMENTS are lists of arguments for both configures: the compiler and target,
-# or the compiler that COMPILER names, which the test skips where the machine lacks it; then the
-# build type. A packager's own flags come from the environment, as a packager's build passes
-# them. Then:
+# What each target of hello-progress is given, against the targets of REFERENCE, which BUILDING.md
+# and README.md describe, each configured in WORK. Both are configured alike: with this build's
+# compiler and target, or with COMPILER, which the test skips where the machine lacks it, and with
+# ARGUMENTS. A packager's own flags come from the environment, as a packager's build passes them.
+# Then:
 # - every property that CMake holds for each target of either project must be the same;
 # - from CMake 3.19 on, which reads JSON, so must every word that CMake's file API says that each
 #   target is compiled and linked with, in every configuration;
@@ -14,7 +10,7 @@
 # - with WITHOUT_GOOGLETEST, GoogleTest is taken to be missing: the configure must say so, and
 #   stop where -DBUILD_TESTING=ON asks for the tests.
 cmake_minimum_required(VERSION 3.18)
-include("${CMAKE_CURRENT_LIST_DIR}/shared.cmake")
+include("${CMAKE_CURRENT_LIST_DIR}/../scripts.cmake")
 
 if(COMPILER)
   find_program(compiler "${COMPILER}")
@@ -38,7 +34,7 @@ function(configure name source)
   execute_process(
     COMMAND "${CMAKE_COMMAND}" -E env ${packager} "${CMAKE_COMMAND}" -G "${GENERATOR}"
             "-DCMAKE_MAKE_PROGRAM=${MAKE_PROGRAM}" ${TOOLCHAIN} ${ARGUMENTS} ${ARGN}
-            "-DCMAKE_PROJECT_INCLUDE=${CMAKE_CURRENT_LIST_DIR}/properties.cmake"
+            "-DCMAKE_PROJECT_INCLUDE=${PROPERTIES}"
             "-DPROPERTIES_FILE=${WORK}/${name}.properties" -S "${source}" -B "${build}"
     RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
   if(NOT result EQUAL 0)
@@ -72,7 +68,7 @@ endfunction()
 
 configure(project "${SOURCE}")
 set(project_output "${output}")
-configure(reference "${CMAKE_CURRENT_LIST_DIR}/reference" "-DHELLO_PROGRESS=${SOURCE}"
+configure(reference "${REFERENCE}" "-DHELLO_PROGRESS=${SOURCE}"
           "-DHELLO_PROGRESS_BUILD=${WORK}/project" "-DTARGETS=${WORK}/project.properties")
 file(STRINGS "${WORK}/project.properties" project ENCODING UTF-8)
 file(STRINGS "${WORK}/reference.properties" reference ENCODING UTF-8)

@@ -1,4 +1,9 @@
-# What the scripts of the tests share.
+# What the scripts of the tests share. Each includes this first, which reads the parameters that
+# add_script_test wrote for it, and the helpers below: every path that they take is used as it
+# stands, whatever characters it holds.
+if(PARAMETERS)
+  include("${PARAMETERS}")
+endif()
 
 # file(GLOB) reads a '[', ']', '*' or '?' of a directory's own path as a pattern's. This makes a
 # path into the pattern that matches it as it stands.
@@ -37,4 +42,25 @@ function(compile_commands prefix build)
     message(FATAL_ERROR "${build}/compile_commands.json holds no command")
   endif()
   set(${prefix}_count ${count} PARENT_SCOPE)
+endfunction()
+
+# Runs a command, with standard output and error together in output, and result set.
+macro(run_command)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE result OUTPUT_VARIABLE output
+                  ERROR_VARIABLE output)
+endmacro()
+
+# Fails, showing what the command printed, unless the last command succeeded.
+function(must_succeed what)
+  if(NOT result EQUAL 0)
+    message("${output}")
+    message(FATAL_ERROR "${what} failed; what it printed is above")
+  endif()
+endfunction()
+
+# The names in a directory.
+function(list_directory out directory)
+  glob_literal(pattern "${directory}")
+  file(GLOB names LIST_DIRECTORIES true RELATIVE "${directory}" "${pattern}/*")
+  set(${out} "${names}" PARENT_SCOPE)
 endfunction()

@@ -1,12 +1,10 @@
-# What an install of this build puts in: as ctest runs it,
-#   cmake -DBUILD=... -DCONFIG=... -DWORK=... -DEXPECTED=... -P install.cmake
-# The build, installed under WORK, must put in the files of EXPECTED, a list of paths under the
-# prefix, and nothing else.
+# What an install of this build puts in: the build, installed under WORK, must put in the files of
+# EXPECTED, a list of paths under the prefix, and nothing else.
 cmake_minimum_required(VERSION 3.18)
-include("${CMAKE_CURRENT_LIST_DIR}/shared.cmake")
+include("${CMAKE_CURRENT_LIST_DIR}/../scripts.cmake")
 
 file(REMOVE_RECURSE "${WORK}")
-execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD}" --config "${CONFIG}"
+execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BINARY}" --config "${CONFIG}"
                         --prefix "${WORK}"
                 RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
 if(NOT result EQUAL 0)

@@ -1,12 +1,12 @@
-# The manual page that the build made, as man renders it: as ctest runs it,
-#   cmake -DPAGE=... -DOUTPUT=... -DVERSION=... -DWIDTHS=... -P page.cmake
-# OUTPUT is what the program prints, and WIDTHS the widths, in columns, to render the page at.
+# The manual page that the build made, PAGE, as man renders it. OUTPUT is what the program
+# prints, and WIDTHS the widths, in columns, to render the page at.
 # It skips where the machine has no man, as a build chroot may not. The page must:
 # - render without a warning, the way distributions check it;
 # - quote the program's first line, show its whole output in its example, and name VERSION;
 # - render what it quotes whole, as the program prints it, at every width;
 # - have two spaces in a line only where a sentence ends, before a capital.
 cmake_minimum_required(VERSION 3.18)
+include("${CMAKE_CURRENT_LIST_DIR}/../scripts.cmake")
 
 find_program(man man)
 if(NOT man)
@@ -76,6 +76,9 @@ foreach(line IN LISTS text_lines)
 endforeach()
 
 string(REGEX MATCHALL "“[^”]*”" quotes "${page}")
+if(NOT quotes OR NOT WIDTHS)
+  message(FATAL_ERROR "No quote to check ('${quotes}'), or no width to check it at ('${WIDTHS}')")
+endif()
 foreach(width IN LISTS WIDTHS)
   render(${width})
   foreach(quote IN LISTS quotes)

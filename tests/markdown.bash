@@ -1,8 +1,10 @@
 # The project's Markdown files as a reader sees them, as GitHub shows them: every code block, for
-# CI to run or compare, the HTML, and every link, which must lead somewhere.
+# CI to run or compare and for the format test to take its command from, the HTML, and every
+# link, which must lead somewhere; and the commands of a block, as the shell reads them.
 #
-# Sourced by .ci/run in the project's directory, which defines fail. Sets, for every code block
-# in the order of the files, README.md's first, and of their lines:
+# Sourced from the project's directory by .ci/run and by the format test, which define fail.
+# md_read_all sets, for every code block in the order of the files, README.md's first, and of
+# their lines:
 # - md_texts: its text;
 # - md_kinds: "sh", commands that a reader runs in one shell, from a sh, bash or shell block, or
 #   "output", what such commands print, from a block without a language;
@@ -10,6 +12,8 @@
 # - md_needs: the newest CMake version that the paragraph before it names, such as 3.25 for "From
 #   CMake 3.25 on", or nothing.
 # and md_files, the files. A file without a block, or without HTML, is as welcome as any.
+# md_check_all fails where HTML may show what CI neither runs nor compares, or a link leads
+# nowhere.
 
 # cmark-gfm, the reference parser of GitHub's Markdown, gives each file as XML. There every code
 # block and every piece of raw HTML is an element of its own, whose text holds no '<', since '<'
@@ -44,25 +48,12 @@ md_check_html() { # PLACE HTML
     done
 }
 
-md_texts=() md_kinds=() md_places=() md_needs=()
-# README.md comes first, since its blocks install what the others need.
-md_all=$(find . \( -path ./build -o -path ./.git \) -prune -o -name '*.md' -printf '%P\n' |
-    LC_ALL=C sort)
-mapfile -t md_files < <(grep -x 'README\.md' <<<"$md_all"; grep -vx 'README\.md' <<<"$md_all")
-
 md_read() { # FILE
     local file=$1 rest element place before info text kind paragraph needs version
     local code='<code_block sourcepos="([0-9]+):[^"]*"( info="([^"]*)")? xml:space="preserve">'
     code+='([^<]*)</code_block>'
-    local html='<(html_block|html_inline) sourcepos="([0-9]+):[^"]*" xml:space="preserve">'
-    html+='([^<]*)</(html_block|html_inline)>'
     rest=$(md_xml "$file") || fail "cmark-gfm cannot read $file"
-    while [[ $rest =~ $html ]]; do
-        rest=${rest#*"${BASH_REMATCH[0]}"}
-        md_unescape "${BASH_REMATCH[3]}"
-        md_check_html "$file:${BASH_REMATCH[2]}" "$REPLY"
-    done
-    rest=$(md_xml "$file") paragraph=''
+    paragraph=''
     while [[ $rest =~ $code ]]; do
         element=${BASH_REMATCH[0]} place=$file:${BASH_REMATCH[1]}
         before=${rest%%"$element"*}
@@ -89,9 +80,38 @@ md_read() { # FILE
         md_needs+=("$needs")
     done
 }
-for md_file in "${md_files[@]}"; do
-    md_read "$md_file"
-done
+md_read_all() {
+    local all file
+    md_texts=() md_kinds=() md_places=() md_needs=()
+    # README.md comes first, since its blocks install what the others need.
+    all=$(find . \( -path ./build -o -path ./.git \) -prune -o -name '*.md' -printf '%P\n' |
+        LC_ALL=C sort)
+    mapfile -t md_files < <(grep -x 'README\.md' <<<"$all"; grep -vx 'README\.md' <<<"$all")
+    for file in "${md_files[@]}"; do
+        md_read "$file"
+    done
+}
+
+# The commands of a block, as the shell reads them, in md_commands: each whole, however it is
+# wrapped, without its comments, as bash prints it back. Defining a function of the block runs
+# none of it.
+md_split() { # TEXT
+    local listing line command=''
+    md_commands=()
+    listing=$(bash -c 'eval "md_block() {
+$1
+}" && declare -f md_block' md_split "$1") || fail "bash cannot read this block: $1"
+    while IFS= read -r line; do
+        # A command that bash prints on more lines than one, such as an if, goes on until the
+        # lines so far are whole.
+        if [[ -n $command && $line == '    '[!\ ]* ]] && bash -n <<<"$command" 2>/dev/null; then
+            md_commands+=("${command%;}")
+            command=''
+        fi
+        command+=${command:+$'\n'}${line#    }
+    done < <(sed '1,2d;$d' <<<"$listing")
+    [[ -z $command ]] || md_commands+=("${command%;}")
+}
 
 # Each link within the project leads somewhere: to a file or directory that is there, to a line
 # of a file, or to a heading of a Markdown file, which makes that anchor. A link to another site is
@@ -146,6 +166,17 @@ md_check_links() { # FILE
         fi
     done < <(md_xml "$from" | sed -nE 's/.* destination="([^"]*)".*/\1/p')
 }
-for md_file in "${md_files[@]}"; do
-    md_check_links "$md_file"
-done
+md_check_all() {
+    local file rest html
+    html='<(html_block|html_inline) sourcepos="([0-9]+):[^"]*" xml:space="preserve">'
+    html+='([^<]*)</(html_block|html_inline)>'
+    for file in "${md_files[@]}"; do
+        rest=$(md_xml "$file") || fail "cmark-gfm cannot read $file"
+        while [[ $rest =~ $html ]]; do
+            rest=${rest#*"${BASH_REMATCH[0]}"}
+            md_unescape "${BASH_REMATCH[3]}"
+            md_check_html "$file:${BASH_REMATCH[2]}" "$REPLY"
+        done
+        md_check_links "$file"
+    done
+}
