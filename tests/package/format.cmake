@@ -28,14 +28,14 @@ for i in "${!md_texts[@]}"; do
     [[ ${md_kinds[i]} == sh ]] || continue
     md_split "${md_texts[i]}"
     for command in "${md_commands[@]}"; do
-        [[ $command != clang-format\ * ]] || printf '%s\0' "$command"
+        [[ $command != clang-format\ * ]] || printf '%s\n' "$command"
     done
 done
 ]=])
 execute_process(COMMAND bash -c "${list_commands}" WORKING_DIRECTORY "${SOURCE}"
                 OUTPUT_VARIABLE commands ERROR_VARIABLE errors RESULT_VARIABLE result)
 string(REPLACE ";" "\\;" commands "${commands}")
-string(REPLACE "\0" ";" commands "${commands}")
+string(REPLACE "\n" ";" commands "${commands}")
 list(FILTER commands EXCLUDE REGEX "^$")
 if(NOT result EQUAL 0 OR NOT commands)
   message(FATAL_ERROR "HACKING.md shows no command that runs clang-format ${errors}")

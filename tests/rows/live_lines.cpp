@@ -30,12 +30,12 @@ void NothingWaits(What what, const char* when)
     // The bytes that wait are glibc's, from the start of the buffer on.
     std::size_t waiting = __fpending(stdout);
     if (what == What::Lines && waiting != 0) {
-        const void* last = memrchr(stdout->_IO_write_base, '\n', waiting);
-        waiting = last == nullptr
-                      ? 0
-                      : static_cast<std::size_t>(static_cast<const char*>(last) -
-                                                 stdout->_IO_write_base) +
-                            1;
+        const char* start = stdout->_IO_write_base;
+        const void* last = memrchr(start, '\n', waiting);
+        waiting = 0;
+        if (last != nullptr) {
+            waiting = static_cast<std::size_t>(static_cast<const char*>(last) - start) + 1;
+        }
     }
     if (waiting != 0) {
         std::fprintf(stderr, "live-lines: %zu bytes drawn before %s still wait to be written\n",

@@ -19,8 +19,7 @@ void PrintWhySkipped(const testing::TestInfo& row)
     for (int i = 0; i < result.total_part_count(); ++i) {
         const testing::TestPartResult& part = result.GetTestPartResult(i);
         if (part.skipped()) {
-            std::printf("Skipped: %s.%s: %s\n", row.test_suite_name(), row.name(),
-                        part.message());
+            std::printf("Skipped: %s.%s: %s\n", row.test_suite_name(), row.name(), part.message());
         }
     }
 }

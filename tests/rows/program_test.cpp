@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -61,11 +61,14 @@ using Clock = std::chrono::steady_clock;
 // variable of the locale set to a German one, or none at all. Either way, the program's output
 // must not change: it reads no variable.
 enum class Variables { Inherited, EveryLocaleInGerman, None };
-const char* const kLocaleVariables[] = {
-    "LANG",       "LANGUAGE",      "LC_ALL",     "LC_ADDRESS",        "LC_COLLATE",
-    "LC_CTYPE",   "LC_IDENTIFICATION", "LC_MEASUREMENT", "LC_MESSAGES", "LC_MONETARY",
-    "LC_NAME",    "LC_NUMERIC",    "LC_PAPER",   "LC_TELEPHONE",      "LC_TIME",
-};
+const char* const kLocaleVariables = "LANG LANGUAGE LC_ALL LC_ADDRESS LC_COLLATE LC_CTYPE "
+                                     "LC_IDENTIFICATION LC_MEASUREMENT LC_MESSAGES LC_MONETARY "
+                                     "LC_NAME LC_NUMERIC LC_PAPER LC_TELEPHONE LC_TIME";
+
+bool IsLocaleVariable(const std::string& name)
+{
+    return (std::string(" ") + kLocaleVariables + " ").find(" " + name + " ") != std::string::npos;
+}
 
 // The program's standard output, and where this process reads back what reached it. A -1 means
 // none: a closed standard output, or nothing that can be read back.
@@ -232,15 +235,20 @@ pid_t WaitFor(pid_t pid, int& status)
     return waited;
 }
 
+int MillisecondsUntil(Clock::time_point deadline)
+{
+    using std::chrono::milliseconds;
+    const milliseconds left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now());
+    return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+}
+
 // Reads a pipe or a terminal to its end, as ReadAll does, or until the deadline.
 std::string ReadUntil(int fd, Clock::time_point deadline)
 {
     std::string contents;
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
-                                                                                Clock::now());
         pollfd ready = {fd, POLLIN, 0};
-        const int polled = poll(&ready, 1, static_cast<int>(std::max<long long>(left.count(), 0)));
+        const int polled = poll(&ready, 1, MillisecondsUntil(deadline));
         if (polled < 0 && errno == EINTR) {
             continue;
         }
@@ -335,8 +343,11 @@ std::vector<std::string> Environment(const std::vector<std::string>& preloads, O
 {
     std::vector<std::string> environment;
     if (variables == Variables::EveryLocaleInGerman) {
-        for (const char* name : kLocaleVariables) {
-            environment.push_back(std::string(name) + "=de_DE.UTF-8");
+        std::string names = kLocaleVariables;
+        for (std::size_t at = 0; at < names.size();) {
+            const std::size_t end = std::min(names.find(' ', at), names.size());
+            environment.push_back(names.substr(at, end - at) + "=de_DE.UTF-8");
+            at = end + 1;
         }
     }
     std::string preload = "LD_PRELOAD=";
@@ -348,14 +359,12 @@ std::vector<std::string> Environment(const std::vector<std::string>& preloads, O
     for (char** variable = environ; *variable != nullptr; ++variable) {
         const std::string text = *variable;
         const std::string name = text.substr(0, text.find('='));
-        const bool locale = std::find(std::begin(kLocaleVariables), std::end(kLocaleVariables),
-                                      name) != std::end(kLocaleVariables);
         if (preloading && name == "LD_PRELOAD") {
             preload += text.substr(std::strlen("LD_PRELOAD="));
         } else if (opens == Opens::Fatal && name == "ASAN_OPTIONS") {
             sanitizer = text + ":detect_leaks=0";
         } else if (name.rfind("_STDBUF_", 0) == 0 || variables == Variables::None ||
-                   (locale && variables == Variables::EveryLocaleInGerman)) {
+                   (IsLocaleVariable(name) && variables == Variables::EveryLocaleInGerman)) {
             continue;
         } else {
             environment.push_back(text);
@@ -598,17 +607,20 @@ TEST_P(Program, WritesTheGreetingAndTheBarAndExitsZero)
     }
 }
 
+Start WithVariables(Variables variables)
+{
+    Start start;
+    start.variables = variables;
+    return start;
+}
+
 const RunCase kRuns[] = {
     // Standard input is a pipe that holds bytes and stays open: every byte must stay unread.
     {"PlainRunLeavesStdinUnread", {}},
     {"ArgumentsAreIgnored", {{"--help", "0.9", ""}}},
     // The environment is ignored: the locale, for one, chooses no other greeting.
-    {"EveryLocaleVariableInGerman",
-     {{}, Stdin::UnreadPipe, Stdout::File, Disposition::Default, Opens::Allowed,
-      Variables::EveryLocaleInGerman}},
-    {"NoVariableAtAll",
-     {{}, Stdin::UnreadPipe, Stdout::File, Disposition::Default, Opens::Allowed,
-      Variables::None}},
+    {"EveryLocaleVariableInGerman", WithVariables(Variables::EveryLocaleInGerman)},
+    {"NoVariableAtAll", WithVariables(Variables::None)},
     {"ClosedStdinChangesNothing", {{}, Stdin::Closed}},
     {"IntoAPipe", {{}, Stdin::UnreadPipe, Stdout::Pipe}},
     // On a terminal the stream is line-buffered, not fully buffered: the same bytes must arrive.
