@@ -16,8 +16,9 @@ if(NOT cmark_gfm)
   return()
 endif()
 file(REMOVE_RECURSE "${WORK}")
-file(WRITE "${WORK}/shim/clang-format" "#!/bin/sh\nprintf '%s\\n' \"$@\" >>\"$CLANG_FORMAT_NAMED\"\n")
-file(CHMOD "${WORK}/shim/clang-format" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+file(WRITE "${WORK}/clang-format" "#!/bin/sh\nprintf '%s\\n' \"$@\" >>\"$CLANG_FORMAT_NAMED\"\n")
+file(COPY "${WORK}/clang-format" DESTINATION "${WORK}/shim"
+     FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
 set(list_commands [=[
 set -eu
 fail() { echo "$*" >&2; exit 1; }

@@ -2,8 +2,8 @@
 #define HELLO_PROGRESS_TESTS_SUPPORT_HPP
 
 // What both test files share: table rows that name their tests, and where the tests catch what
-// is written. A file in memory needs no writable file system and no TMPDIR, so the tests run in a
-// build chroot with a read-only /tmp too.
+// is written. A file in memory needs no writable file system and no TMPDIR, so the rows run with
+// a read-only /tmp too, as in a build chroot.
 
 #include <gtest/gtest.h>
 
