@@ -12,7 +12,7 @@ include("${CMAKE_CURRENT_LIST_DIR}/../scripts.cmake")
 
 find_program(cmark_gfm cmark-gfm)
 if(NOT cmark_gfm)
-  message(STATUS "Skipped: this machine has no cmark-gfm, which reads HACKING.md's format check")
+  skip("this machine has no cmark-gfm, which reads HACKING.md's format check")
   return()
 endif()
 file(REMOVE_RECURSE "${WORK}")
@@ -54,8 +54,7 @@ foreach(command IN LISTS commands)
     execute_process(COMMAND git -C "${SOURCE}" rev-parse RESULT_VARIABLE checkout
                     OUTPUT_QUIET ERROR_QUIET)
     if(NOT checkout EQUAL 0)
-      message(STATUS "Skipped: the source is not a git work tree, and HACKING.md's format check "
-                     "names no file outside one: ${command}")
+      skip("the source is not a git work tree, where HACKING.md's format check names files")
       return()
     endif()
     message(FATAL_ERROR "HACKING.md's format check names no file: ${command}\n${errors}")
@@ -129,7 +128,7 @@ endif()
 
 find_program(clang_format clang-format)
 if(NOT clang_format)
-  message(STATUS "Skipped: this machine has no clang-format")
+  skip("this machine has no clang-format")
   return()
 endif()
 execute_process(COMMAND "${clang_format}" --dry-run --Werror ${named}

@@ -10,7 +10,7 @@ include("${CMAKE_CURRENT_LIST_DIR}/../scripts.cmake")
 
 find_program(man man)
 if(NOT man)
-  message(STATUS "Skipped: this machine has no man")
+  skip("this machine has no man")
   return()
 endif()
 
