@@ -44,6 +44,18 @@ function(compile_commands prefix build)
   set(${prefix}_count ${count} PARENT_SCOPE)
 endfunction()
 
+# Sets <out> to the words of the list <ours> that the list <theirs> lacks, each as many times as
+# <ours> has it more often.
+function(words_beyond out ours theirs)
+  foreach(word IN LISTS theirs)
+    list(FIND ours "${word}" at)
+    if(NOT at EQUAL -1)
+      list(REMOVE_AT ours ${at})
+    endif()
+  endforeach()
+  set(${out} "${ours}" PARENT_SCOPE)
+endfunction()
+
 # Says that the test skips, and why, as ctest reads a skip (SKIP_REGULAR_EXPRESSION) and for the
 # list of reasons that ctest prints after the tests. The script returns next.
 function(skip reason)

@@ -1,15 +1,16 @@
 # hello-progress added to another project, PROJECT, as README.md says it may be, with CMake's
 # defaults for its targets set first where DEFAULTS is true. WORK is for scratch.
 # The parent is configured, built and installed twice in WORK/build, once without hello-progress,
-# where it builds the renderer by hand, and once with two copies of it, the second a link to the
-# first at another path. Then, besides what the parent checks of itself as it configures:
+# and once with two copies of it, the second a link to the first at another path. Then, besides
+# what the parent checks of itself as it configures:
 # - the two builds must leave the same files, but in the directories given to hello-progress,
 #   the same cache, but for the entries that CMake makes of hello-progress's project and new ones
 #   under HELLO_PROGRESS_, the same tests and the same install;
 # - the directories given to hello-progress must hold only what CMake writes for any directory;
 # - the configure must define, as global names, hello-progress's two targets and nothing else;
-# - the renderer must be compiled with the command that compiles the parent's own renderer, with
-#   no build type given and in each of TYPES.
+# - the renderer must be compiled with the command that compiles the parent's own code, but for
+#   what README.md says that hello-progress fixes and adds, with no build type given and in each of
+#   TYPES.
 cmake_minimum_required(VERSION 3.18)
 include("${CMAKE_CURRENT_LIST_DIR}/../scripts.cmake")
 
@@ -105,14 +106,32 @@ function(compile_command out target)
   endforeach()
   set(${out} "" PARENT_SCOPE)
 endfunction()
+# What README.md says that hello-progress fixes of the parent's settings, and adds: C++17 without
+# extensions, in place of the standard that the parent sets, where it sets one, as the defaults do
+# (C++20 with extensions); position-independent code; and the directory of its header.
+set(fixed -std=c++17 -fPIC "-I${SOURCE}/src")
+set(replaced "")
+if(DEFAULTS)
+  set(replaced -std=gnu++20)
+endif()
 function(compiled_as_its_own what)
   compile_command(renderer hello-progress-bar)
-  compile_command(by_hand by-hand)
-  if(NOT renderer OR NOT renderer STREQUAL by_hand)
+  compile_command(own plain)
+  words_beyond(added "${renderer}" "${own}")
+  words_beyond(lost "${own}" "${renderer}")
+  list(SORT added)
+  set(expected "${fixed}")
+  list(SORT expected)
+  if(NOT renderer OR NOT added STREQUAL expected OR NOT lost STREQUAL replaced)
     list(JOIN renderer " " renderer)
-    list(JOIN by_hand " " by_hand)
-    message(FATAL_ERROR "${what}, the renderer is not compiled as the parent's own code would "
-                        "be:\n  ${renderer}\n  ${by_hand}")
+    list(JOIN own " " own)
+    list(JOIN fixed " " fixed)
+    set(instead "")
+    if(replaced)
+      set(instead ", in place of ${replaced}")
+    endif()
+    message(FATAL_ERROR "${what}, the renderer, first below, is not compiled as the parent's own "
+                        "code is, second, with ${fixed}${instead}:\n  ${renderer}\n  ${own}")
   endif()
 endfunction()
 

@@ -1,16 +1,48 @@
-# What each target of hello-progress is given, against the targets of REFERENCE, which BUILDING.md
-# and README.md describe, each configured in WORK. Both are configured alike: with this build's
-# compiler and target, or with COMPILER, which the test skips where the machine lacks it, and with
-# ARGUMENTS. A packager's own flags come from the environment, as a packager's build passes them.
+# What each target of hello-progress is compiled and linked with, against what BUILDING.md says
+# that hello-progress adds, and what its renderer's target passes on, against what README.md says.
+# Three projects are configured alike in WORK, with this build's compiler and target, or with
+# COMPILER, which the test skips where the machine lacks it, with the build type TYPE, or the
+# configurations CONFIGURATIONS, and with a packager's own flags in the environment, as a
+# packager's build passes them:
+# - hello-progress itself, with no build type where TYPE is empty;
+# - BASELINE, a target of the same name and kind for each of hello-progress's, given nothing, in
+#   Release where hello-progress has no build type, since then its build is Release;
+# - CONSUMER, which adds hello-progress as README.md says, and whose program, C++14 by its own
+#   setting, builds only where the renderer's target brings what README.md says it does; its plain
+#   target, at C++17 and given nothing, is what the program would be without the target.
 # Then:
-# - every property that CMake holds for each target of either project must be the same;
-# - from CMake 3.19 on, which reads JSON, so must every word that CMake's file API says that each
-#   target is compiled and linked with, in every configuration;
-# - without ARGUMENTS, the program must load the C library alone;
+# - the consumer's program must build;
+# - from CMake 3.19 on, which reads JSON, CMake's file API must say, in every configuration, that
+#   each target of hello-progress is compiled and linked with what its baseline is, and with what
+#   the table below says that hello-progress adds to it, and nothing else; and so is the
+#   consumer's program, against its plain target;
+# - where TYPE and CONFIGURATIONS are empty, the program must load the C library alone;
 # - with WITHOUT_GOOGLETEST, GoogleTest is taken to be missing: the configure must say so, and
 #   stop where -DBUILD_TESTING=ON asks for the tests.
 cmake_minimum_required(VERSION 3.18)
 include("${CMAKE_CURRENT_LIST_DIR}/../scripts.cmake")
+
+# What BUILDING.md says that hello-progress adds, in every build type, to the flags that CMake
+# gives every target, and what README.md says that the renderer's target brings a target that
+# links it, besides C++17: "<target> <step> <word>", where <target> is the renderer, the program,
+# the test program, which is the executable that links GoogleTest, any other target, or the
+# consumer's program. <source> stands for hello-progress's directory, <a directory of the build>
+# for any directory in its build, and <GoogleTest's flags> for the words that linking GoogleTest
+# adds.
+set(table
+  "renderer compile -std=c++17"
+  "renderer compile -I<source>/src"
+  "renderer compile -fPIC"
+  "program compile -std=c++17"
+  "program compile -I<source>/src"
+  "program link -Wl,--as-needed"
+  "test-program compile -std=c++17"
+  "test-program compile -I<source>/src"
+  "test-program compile -I<a directory of the build>"
+  "test-program <GoogleTest's flags>"
+  "test-program link -ldl"
+  "other compile -std=c++17"
+  "consumer compile -I<source>/src")
 
 if(COMPILER)
   find_program(compiler "${COMPILER}")
@@ -21,58 +53,43 @@ if(COMPILER)
   set(TOOLCHAIN "-DCMAKE_CXX_COMPILER=${compiler}")
 endif()
 set(packager CXXFLAGS=-O1\ -g LDFLAGS=-Wl,-z,relro)
+set(arguments "")
+set(baseline_type "")
+if(CONFIGURATIONS)
+  list(JOIN CONFIGURATIONS "\;" configurations)
+  list(APPEND arguments "-DCMAKE_CONFIGURATION_TYPES=${configurations}")
+elseif(TYPE)
+  list(APPEND arguments "-DCMAKE_BUILD_TYPE=${TYPE}")
+else()
+  set(baseline_type -DCMAKE_BUILD_TYPE=Release)
+endif()
 if(WITHOUT_GOOGLETEST)
-  list(APPEND ARGUMENTS -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON)
+  list(APPEND arguments -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON)
 endif()
 
-# Configures a project in WORK/<name>, asking for the file API's codemodel, and writes what CMake
-# holds for its targets in WORK/<name>.properties.
+# Configures a project in WORK/<name>, asking for the file API's codemodel.
 function(configure name source)
   set(build "${WORK}/${name}")
   file(REMOVE_RECURSE "${build}")
   file(WRITE "${build}/.cmake/api/v1/query/codemodel-v2" "")
   execute_process(
     COMMAND "${CMAKE_COMMAND}" -E env ${packager} "${CMAKE_COMMAND}" -G "${GENERATOR}"
-            "-DCMAKE_MAKE_PROGRAM=${MAKE_PROGRAM}" ${TOOLCHAIN} ${ARGUMENTS} ${ARGN}
-            "-DCMAKE_PROJECT_INCLUDE=${PROPERTIES}"
-            "-DPROPERTIES_FILE=${WORK}/${name}.properties" -S "${source}" -B "${build}"
+            "-DCMAKE_MAKE_PROGRAM=${MAKE_PROGRAM}" ${TOOLCHAIN} ${arguments} ${ARGN}
+            -S "${source}" -B "${build}"
     RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
   if(NOT result EQUAL 0)
     message("${output}")
-    message(FATAL_ERROR "${name} did not configure with '${ARGUMENTS}'; what it printed is above")
+    message(FATAL_ERROR "${name} did not configure with '${arguments};${ARGN}'; what it printed "
+                        "is above")
   endif()
   set(output "${output}" PARENT_SCOPE)
 endfunction()
 
-# Lines that one list holds and the other does not, as a message's text.
-function(difference out title ours theirs)
-  list(REMOVE_ITEM ours ${theirs})
-  set(text "")
-  if(ours)
-    list(JOIN ours "\n    " ours)
-    set(text "\n  ${title}:\n    ${ours}")
-  endif()
-  set(${out} "${text}" PARENT_SCOPE)
-endfunction()
-
-# Fails, naming what differs, where the two lists are not the same.
-function(compare what project reference)
-  difference(given "what hello-progress gives, and they do not say" "${project}" "${reference}")
-  difference(missing "what they say, and hello-progress does not give" "${reference}"
-             "${project}")
-  if(given OR missing)
-    message(FATAL_ERROR "Configured with '${ARGUMENTS}', hello-progress's targets are ${what} "
-                        "otherwise than BUILDING.md and README.md say.${given}${missing}")
-  endif()
-endfunction()
-
 configure(project "${SOURCE}")
 set(project_output "${output}")
-configure(reference "${REFERENCE}" "-DHELLO_PROGRESS=${SOURCE}"
-          "-DHELLO_PROGRESS_BUILD=${WORK}/project" "-DTARGETS=${WORK}/project.properties")
-file(STRINGS "${WORK}/project.properties" project ENCODING UTF-8)
-file(STRINGS "${WORK}/reference.properties" reference ENCODING UTF-8)
-compare("given properties" "${project}" "${reference}")
+configure(consumer "${CONSUMER}" ${baseline_type} "-DHELLO_PROGRESS=${SOURCE}")
+run_command("${CMAKE_COMMAND}" --build "${WORK}/consumer" --target consumer)
+must_succeed("The build of a program that links hello-progress::bar, as README.md says, at C++14,")
 
 # The indices of an array of a JSON text: none where it is empty or not there.
 function(indices out json)
@@ -87,27 +104,29 @@ function(indices out json)
   set(${out} "${all}" PARENT_SCOPE)
 endfunction()
 
-# What the file API says of every target of a build that compiles or links anything, in every
-# configuration: "TARGET CONFIGURATION type KIND", and a line "TARGET CONFIGURATION compile WORD"
-# or "... link WORD" for each word that it adds to the target's compile lines or its link line,
-# -I<dir> and -D<name> among them, as the shell would split them.
-function(file_api out build)
+# What CMake's file API says of each target of a build that compiles or links anything, in every
+# configuration: it sets <prefix>_configurations, <prefix>_targets, and for each target,
+# <prefix>_type_<target>, its kind, and <prefix>_<target>_<configuration>, a sorted list of
+# "compile WORD" and "link WORD" for each word that CMake adds to its compile lines or its link
+# line, -I<directory> and -D<name> among them, as the shell would split them.
+function(file_api prefix build)
   glob_literal(pattern "${build}")
   file(GLOB index "${pattern}/.cmake/api/v1/reply/index-*.json")
   get_filename_component(reply "${index}" DIRECTORY)
   file(READ "${index}" text)
   string(JSON model_file GET "${text}" reply codemodel-v2 jsonFile)
   file(READ "${reply}/${model_file}" model)
-  set(lines "")
-  indices(configurations "${model}" configurations)
-  foreach(c IN LISTS configurations)
+  set(configurations "")
+  set(targets "")
+  indices(cs "${model}" configurations)
+  foreach(c IN LISTS cs)
     string(JSON configuration GET "${model}" configurations ${c} name)
-    indices(targets "${model}" configurations ${c} targets)
-    foreach(t IN LISTS targets)
+    list(APPEND configurations "${configuration}")
+    indices(ts "${model}" configurations ${c} targets)
+    foreach(t IN LISTS ts)
       string(JSON target GET "${model}" configurations ${c} targets ${t} name)
       string(JSON target_file GET "${model}" configurations ${c} targets ${t} jsonFile)
       file(READ "${reply}/${target_file}" json)
-      string(JSON type GET "${json}" type)
       set(words "")
       indices(groups "${json}" compileGroups)
       foreach(g IN LISTS groups)
@@ -140,30 +159,118 @@ function(file_api out build)
       endforeach()
       # A target that neither compiles nor links, such as a custom one, has no flags to show.
       if(words)
-        list(APPEND words "type ${type}")
-        list(TRANSFORM words PREPEND "${target} ${configuration} ")
-        list(APPEND lines ${words})
+        list(SORT words)
+        string(JSON type GET "${json}" type)
+        set(${prefix}_type_${target} "${type}" PARENT_SCOPE)
+        set(${prefix}_${target}_${configuration} "${words}" PARENT_SCOPE)
+        list(APPEND targets "${target}")
       endif()
     endforeach()
   endforeach()
-  if(NOT lines)
+  list(REMOVE_DUPLICATES targets)
+  if(NOT targets)
     message(FATAL_ERROR "CMake's file API says nothing of the targets in ${build}")
   endif()
-  list(SORT lines)
-  set(${out} "${lines}" PARENT_SCOPE)
+  set(${prefix}_configurations "${configurations}" PARENT_SCOPE)
+  set(${prefix}_targets "${targets}" PARENT_SCOPE)
+endfunction()
+
+# The table's words for a target, as the file API gives them, in <out>.
+function(table_words out target)
+  set(words "")
+  foreach(row IN LISTS table)
+    if(row MATCHES "^${target} (.*)$")
+      set(word "${CMAKE_MATCH_1}")
+      if(word STREQUAL "<GoogleTest's flags>")
+        list(APPEND words ${googletest_flags})
+      else()
+        string(REPLACE "<source>" "${SOURCE}" word "${word}")
+        list(APPEND words "${word}")
+      endif()
+    endif()
+  endforeach()
+  set(${out} "${words}" PARENT_SCOPE)
+endfunction()
+
+# Fails, naming what differs, unless a target's words are the words that it is held to: those of
+# the target that it is compared with, and those that the table says it adds.
+function(compare what words reference added)
+  set(expected "${reference}" ${added})
+  words_beyond(given "${words}" "${expected}")
+  words_beyond(missing "${expected}" "${words}")
+  set(text "")
+  if(given)
+    list(JOIN given "\n    " given)
+    string(APPEND text "\n  It is given, and they do not say:\n    ${given}")
+  endif()
+  if(missing)
+    list(JOIN missing "\n    " missing)
+    string(APPEND text "\n  They say, and it is not given:\n    ${missing}")
+  endif()
+  if(text)
+    message(FATAL_ERROR "${what} otherwise than BUILDING.md and README.md say.${text}")
+  endif()
 endfunction()
 
 if(CMAKE_VERSION VERSION_LESS 3.19)
   message(STATUS "CMake ${CMAKE_VERSION} reads no JSON: the file API's flags were not compared")
 else()
   file_api(project "${WORK}/project")
-  file_api(reference "${WORK}/reference")
-  compare("compiled and linked" "${project}" "${reference}")
+  set(kinds "")
+  foreach(target IN LISTS project_targets)
+    list(APPEND kinds "${target}:${project_type_${target}}")
+  endforeach()
+  list(JOIN kinds "\;" kinds)
+  configure(baseline "${BASELINE}" ${baseline_type} "-DTARGETS=${kinds}")
+  file_api(baseline "${WORK}/baseline")
+  file_api(consumer "${WORK}/consumer")
+  if(NOT project_configurations STREQUAL baseline_configurations)
+    message(FATAL_ERROR "hello-progress is built as '${project_configurations}', where BUILDING.md "
+                        "says '${baseline_configurations}'")
+  endif()
+
+  list(GET baseline_configurations 0 first)
+  words_beyond(googletest_flags "${baseline_links-googletest_${first}}"
+               "${baseline_links-nothing_${first}}")
+  set(googletest_links "${googletest_flags}")
+  list(FILTER googletest_links INCLUDE REGEX "^link ")
+  foreach(configuration IN LISTS project_configurations)
+    foreach(target IN LISTS project_targets)
+      set(words "${project_${target}_${configuration}}")
+      # The test program is the executable that links GoogleTest.
+      words_beyond(unlinked "${googletest_links}" "${words}")
+      if(target STREQUAL "hello-progress-bar")
+        set(role renderer)
+      elseif(target STREQUAL "hello-progress")
+        set(role program)
+      elseif(project_type_${target} STREQUAL "EXECUTABLE" AND googletest_links AND NOT unlinked)
+        set(role test-program)
+      else()
+        set(role other)
+      endif()
+      set(read "")
+      foreach(word IN LISTS words)
+        string(FIND "${word}" "compile -I${WORK}/project/" at)
+        if(at EQUAL 0)
+          set(word "compile -I<a directory of the build>")
+        endif()
+        list(APPEND read "${word}")
+      endforeach()
+      table_words(added ${role})
+      compare("In ${configuration}, ${target}, the ${role}, is compiled or linked" "${read}"
+              "${baseline_${target}_${configuration}}" "${added}")
+    endforeach()
+  endforeach()
+  table_words(added consumer)
+  foreach(configuration IN LISTS consumer_configurations)
+    compare("In ${configuration}, a program that links hello-progress::bar is compiled or linked"
+            "${consumer_consumer_${configuration}}" "${consumer_plain_${configuration}}"
+            "${added}")
+  endforeach()
 endif()
 
-if(NOT ARGUMENTS)
-  execute_process(COMMAND "${CMAKE_COMMAND}" --build "${WORK}/project" --target hello-progress
-                  RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+if(NOT TYPE AND NOT CONFIGURATIONS)
+  run_command("${CMAKE_COMMAND}" --build "${WORK}/project" --target hello-progress)
   find_program(READELF readelf REQUIRED)
   execute_process(COMMAND "${READELF}" -d "${WORK}/project/hello-progress"
                   OUTPUT_VARIABLE dynamic RESULT_VARIABLE read)
