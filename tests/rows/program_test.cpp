@@ -118,8 +118,23 @@ std::string WriteErrorMessage(const std::string& name, int error)
     return error == 0 ? "" : name + ": write error: " + std::strerror(error) + "\n";
 }
 
+// What a row says of a program that read some of its standard input: how much it read, or that
+// the pipe would not tell what it still holds.
+std::string InputReadMessage(const std::string& name, int unread)
+{
+    const std::string size = std::to_string(kInput.size());
+    if (unread < 0) {
+        return "cannot tell whether " + name + " read its standard input: the pipe of " + size +
+               " bytes would not say how many it still holds";
+    }
+    const std::size_t taken = kInput.size() - static_cast<std::size_t>(unread);
+    return name + " read " + std::to_string(taken) + " of the " + size +
+           " bytes of its standard input, which it must leave unread";
+}
+
 // The endings that every program of the project must give, hello-progress and each example's
-// alike: whatever becomes of its output, it tells success from failure as its comments say.
+// alike: whatever becomes of its output, it tells success from failure as its comments say, and it
+// leaves its input unread.
 struct EndingCase {
     const char* name;
     Stdout stdout_is;
@@ -239,6 +254,10 @@ TEST_P(Ending, AsPromised)
     EXPECT_EQ(outcome->err, WriteErrorMessage(row.program.name, expected.error));
     if (row.ending.stdout_is == Stdout::File) {
         EXPECT_EQ(outcome->out, ExpectedOutput(row.program));
+    }
+    if (start.stdin_is == Stdin::UnreadPipe) {
+        EXPECT_EQ(outcome->input_unread, static_cast<int>(kInput.size()))
+            << InputReadMessage(row.program.name, outcome->input_unread);
     }
 }
 
