@@ -1,16 +1,17 @@
 # The project's Markdown files as a reader sees them, as GitHub shows them: every code block, for
-# CI to run or compare and for the format test to take its command from, the HTML, and every
-# link, which must lead somewhere; and the commands of a block, as the shell reads them.
+# CI to run or compare and for the tests to take their commands from, the HTML, and every link,
+# which must lead somewhere; and the commands of a block, as the shell reads them.
 #
-# Sourced from the project's directory by .ci/run and by the format test, which define fail.
+# Sourced from the project's directory by .ci/run and by the tests, which define fail.
 # md_read_all sets, for every code block in the order of the files, README.md's first, and of
 # their lines:
 # - md_texts: its text;
 # - md_kinds: "sh", commands that a reader runs in one shell, from a sh, bash or shell block, or
 #   "output", what such commands print, from a block without a language;
 # - md_places: FILE:LINE;
-# - md_needs: the newest CMake version that the paragraph before it names, such as 3.25 for "From
-#   CMake 3.25 on", or nothing.
+# - md_words: the words after the language in its info string, each between spaces, as
+#   HACKING.md explains them: what CI is to do with the block;
+# - md_cmake: the CMake version that its words say it needs, or nothing.
 # and md_files, the files. A file without a block, or without HTML, is as welcome as any.
 # md_check_all fails where HTML may show what CI neither runs nor compares, or a link leads
 # nowhere.
@@ -48,41 +49,48 @@ md_check_html() { # PLACE HTML
     done
 }
 
+# The words that a block of commands may say of itself, after its language, and needs-cmake-<x.y>.
+md_known_words=' root runs-tests warnings-are-errors checks-format checks-page '
+
 md_read() { # FILE
-    local file=$1 rest element place before info text kind paragraph needs version
+    local file=$1 rest element place parts words word text kind cmake
     local code='<code_block sourcepos="([0-9]+):[^"]*"( info="([^"]*)")? xml:space="preserve">'
     code+='([^<]*)</code_block>'
     rest=$(md_xml "$file") || fail "cmark-gfm cannot read $file"
-    paragraph=''
     while [[ $rest =~ $code ]]; do
         element=${BASH_REMATCH[0]} place=$file:${BASH_REMATCH[1]}
-        before=${rest%%"$element"*}
         rest=${rest#*"$element"}
         md_unescape "${BASH_REMATCH[3]}"
-        info=${REPLY%%[[:space:]]*}
+        read -ra parts <<<"$REPLY"
         md_unescape "${BASH_REMATCH[4]}"
         text=$REPLY
-        case $info in
+        case ${parts[0]-} in
         sh | bash | shell) kind=sh ;;
         '') kind=output ;;
-        *) fail "$place: a $info block, which CI neither runs nor compares." \
+        *) fail "$place: a ${parts[0]} block, which CI neither runs nor compares." \
             "CI runs sh, bash and shell blocks, and compares a block without a language with" \
             "what the block before it printed; code to read belongs in a file of its own" ;;
         esac
-        # The paragraph before the block, which may be the one before a block that came first.
-        [[ $before != *'<paragraph '* ]] || paragraph=${before##*'<paragraph '}
-        needs='' version=$paragraph
-        while [[ $version =~ CMake\ ([0-9]+\.[0-9]+) ]]; do
-            version=${version#*"${BASH_REMATCH[0]}"}
-            needs=$(printf '%s\n' "$needs" "${BASH_REMATCH[1]}" | sort -V | tail -n 1)
+        cmake='' words=' '
+        for word in "${parts[@]:1}"; do
+            if [[ $word =~ ^needs-cmake-([0-9]+(\.[0-9]+)*)$ ]]; then
+                cmake=${BASH_REMATCH[1]}
+            elif [[ $md_known_words != *" $word "* ]]; then
+                fail "$place: '$word' in the block's info string is no word that CI knows;" \
+                    "HACKING.md lists them"
+            fi
+            words+="$word "
         done
+        [[ $words != *' warnings-are-errors '* || $words == *' runs-tests '* ]] ||
+            fail "$place: warnings-are-errors says what the builds of a block that runs tests" \
+                "do, and this block does not say runs-tests"
         md_texts+=("$text") md_kinds+=("$kind") md_places+=("$place")
-        md_needs+=("$needs")
+        md_words+=("$words") md_cmake+=("$cmake")
     done
 }
 md_read_all() {
     local all file
-    md_texts=() md_kinds=() md_places=() md_needs=()
+    md_texts=() md_kinds=() md_places=() md_words=() md_cmake=()
     # README.md comes first, since its blocks install what the others need.
     all=$(find . \( -path ./build -o -path ./.git \) -prune -o -name '*.md' -printf '%P\n' |
         LC_ALL=C sort)

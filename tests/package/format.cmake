@@ -1,66 +1,72 @@
-# The format check that HACKING.md shows: each command of it that runs clang-format names every
-# file of the project that a compile reads, and they follow .clang-format. The command is taken
-# from HACKING.md as cmark-gfm reads it and the shell runs it: run in the project's directory with
-# a clang-format first on PATH that only writes down the files that it is given. The compiles are
+# The format check that a block of the Markdown files says it is, with checks-format: it names
+# every file of the project that a compile reads, and they follow .clang-format. The block is
+# taken as cmark-gfm reads it, and run as the shell runs it, in the project's directory, with a
+# clang-format first on PATH that only writes down the files that it is given. The compiles are
 # those of a build of this project with its tests, configured in WORK as this build is, and every
 # build under PROJECTS, where the tests of the examples built the copies in PROJECTS/src. Each
 # compile is run again as far as its preprocessor, which names every file that it reads. A file
 # read from a copy stands for the file of examples/ that it was copied from. It skips where the
-# machine has no cmark-gfm, and the format itself where it has no clang-format.
+# machine lacks cmark-gfm, clang-format, or a git work tree that git reads, and names at once all
+# that it lacks.
 cmake_minimum_required(VERSION 3.18)
 include("${CMAKE_CURRENT_LIST_DIR}/../scripts.cmake")
 
+set(lacks "")
 find_program(cmark_gfm cmark-gfm)
 if(NOT cmark_gfm)
-  skip("this machine has no cmark-gfm, which reads HACKING.md's format check")
+  list(APPEND lacks "cmark-gfm, which reads the check from the Markdown files")
+endif()
+find_program(clang_format clang-format)
+if(NOT clang_format)
+  list(APPEND lacks "clang-format")
+endif()
+find_program(git git)
+if(NOT git)
+  list(APPEND lacks "git, with which the check lists the files")
+else()
+  execute_process(COMMAND "${git}" -C "${SOURCE}" rev-parse RESULT_VARIABLE checkout
+                  OUTPUT_QUIET ERROR_VARIABLE refusal)
+  if(NOT checkout EQUAL 0)
+    string(STRIP "${refusal}" refusal)
+    list(APPEND lacks "a git work tree that git reads, where the check lists files (${refusal})")
+  endif()
+endif()
+if(lacks)
+  list(JOIN lacks "; " lacks)
+  skip("this machine lacks ${lacks}")
   return()
 endif()
+
 file(REMOVE_RECURSE "${WORK}")
 file(WRITE "${WORK}/clang-format" "#!/bin/sh\nprintf '%s\\n' \"$@\" >>\"$CLANG_FORMAT_NAMED\"\n")
 file(COPY "${WORK}/clang-format" DESTINATION "${WORK}/shim"
      FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
-set(list_commands [=[
+file(TOUCH "${WORK}/named")
+set(run_checks [=[
 set -eu
 fail() { echo "$*" >&2; exit 1; }
 source tests/markdown.bash
-md_texts=() md_kinds=() md_places=() md_needs=()
-md_read HACKING.md
+md_read_all
 for i in "${!md_texts[@]}"; do
-    [[ ${md_kinds[i]} == sh ]] || continue
-    md_split "${md_texts[i]}"
-    for command in "${md_commands[@]}"; do
-        [[ $command != clang-format\ * ]] || printf '%s\n' "$command"
-    done
+    [[ ${md_words[i]} == *' checks-format '* ]] || continue
+    printf '%s\n' "${md_places[i]}"
+    sh -c "${md_texts[i]}" >/dev/null 2>&1 || true
 done
 ]=])
-execute_process(COMMAND bash -c "${list_commands}" WORKING_DIRECTORY "${SOURCE}"
-                OUTPUT_VARIABLE commands ERROR_VARIABLE errors RESULT_VARIABLE result)
-string(REPLACE ";" "\\;" commands "${commands}")
-string(REPLACE "\n" ";" commands "${commands}")
-list(FILTER commands EXCLUDE REGEX "^$")
-if(NOT result EQUAL 0 OR NOT commands)
-  message(FATAL_ERROR "HACKING.md shows no command that runs clang-format ${errors}")
+execute_process(COMMAND "${CMAKE_COMMAND}" -E env "PATH=${WORK}/shim:$ENV{PATH}"
+                        "CLANG_FORMAT_NAMED=${WORK}/named" bash -c "${run_checks}"
+                WORKING_DIRECTORY "${SOURCE}" OUTPUT_VARIABLE checks ERROR_VARIABLE errors
+                RESULT_VARIABLE result)
+string(STRIP "${checks}" checks)
+if(NOT result EQUAL 0 OR NOT checks)
+  message(FATAL_ERROR "No block of the Markdown files says checks-format ${errors}")
 endif()
-set(named "")
-foreach(command IN LISTS commands)
-  file(REMOVE "${WORK}/named")
-  file(TOUCH "${WORK}/named")
-  execute_process(COMMAND "${CMAKE_COMMAND}" -E env "PATH=${WORK}/shim:$ENV{PATH}"
-                          "CLANG_FORMAT_NAMED=${WORK}/named" sh -c "${command}"
-                  WORKING_DIRECTORY "${SOURCE}" RESULT_VARIABLE result ERROR_VARIABLE errors)
-  file(STRINGS "${WORK}/named" words ENCODING UTF-8)
-  list(FILTER words EXCLUDE REGEX "^-")
-  if(NOT words)
-    execute_process(COMMAND git -C "${SOURCE}" rev-parse RESULT_VARIABLE checkout
-                    OUTPUT_QUIET ERROR_QUIET)
-    if(NOT checkout EQUAL 0)
-      skip("the source is not a git work tree, where HACKING.md's format check names files")
-      return()
-    endif()
-    message(FATAL_ERROR "HACKING.md's format check names no file: ${command}\n${errors}")
-  endif()
-  list(APPEND named ${words})
-endforeach()
+file(STRINGS "${WORK}/named" named ENCODING UTF-8)
+list(FILTER named EXCLUDE REGEX "^-")
+if(NOT named)
+  message(FATAL_ERROR "The format check of ${checks} names no file, though git reads the work "
+                      "tree")
+endif()
 list(REMOVE_DUPLICATES named)
 
 # The build of this project, which nothing else builds with its compile commands written down.
@@ -121,16 +127,32 @@ foreach(build IN LISTS builds ITEMS "${WORK}/build")
 endforeach()
 list(REMOVE_DUPLICATES reads)
 list(REMOVE_ITEM reads ${named})
+# A file that git does not track yet, such as a new one, is one that the check cannot name.
+set(untracked "")
+foreach(file IN LISTS reads)
+  execute_process(COMMAND "${git}" -C "${SOURCE}" ls-files --error-unmatch -- "${file}"
+                  RESULT_VARIABLE tracked OUTPUT_QUIET ERROR_QUIET)
+  if(NOT tracked EQUAL 0)
+    list(APPEND untracked "${file}")
+  endif()
+endforeach()
+list(REMOVE_ITEM reads ${untracked})
+set(problems "")
+if(untracked)
+  list(JOIN untracked ", " untracked)
+  string(APPEND problems "\nThe compiles read files that git does not track, so that the check "
+                         "of ${checks} cannot name them: ${untracked}. Add them with git add.")
+endif()
 if(reads)
-  message(FATAL_ERROR "The compiles read files that HACKING.md's format check does not name: "
-                      "${reads}")
+  list(JOIN reads ", " reads)
+  string(APPEND problems "\nThe compiles read files that the check of ${checks} does not name: "
+                         "${reads}.")
+endif()
+if(problems)
+  string(STRIP "${problems}" problems)
+  message(FATAL_ERROR "${problems}")
 endif()
 
-find_program(clang_format clang-format)
-if(NOT clang_format)
-  skip("this machine has no clang-format")
-  return()
-endif()
 execute_process(COMMAND "${clang_format}" --dry-run --Werror ${named}
                 WORKING_DIRECTORY "${SOURCE}" RESULT_VARIABLE result ERROR_VARIABLE output)
 if(NOT result EQUAL 0)
