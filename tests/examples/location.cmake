@@ -1,0 +1,102 @@
+# EXAMPLE, in ROOT/src, copied alone, as a user copies it, without hello-progress beside it or
+# anything to find, must stop, and it must stop at a message of its own or at a package that it
+# cannot find, which CMake's message names: never at a command that cannot go on, whose message
+# says nothing of what to do. So too with a directory at extern/hello-progress that is not
+# hello-progress. Where its configure in the static world kept HELLO_PROGRESS, the example takes
+# hello-progress from there, and each way a user may name it, and fail to, must end as its
+# comments say. WORK is for scratch.
+cmake_minimum_required(VERSION 3.18)
+include("${CMAKE_CURRENT_LIST_DIR}/examples.cmake")
+
+file(REMOVE_RECURSE "${WORK}")
+file(COPY "${ROOT}/src/${EXAMPLE}/" DESTINATION "${WORK}/example" PATTERN extern EXCLUDE)
+set(example "${WORK}/example")
+
+foreach(beside IN ITEMS nothing "a directory that is not hello-progress")
+  if(NOT beside STREQUAL "nothing")
+    file(MAKE_DIRECTORY "${example}/extern")
+    file(CREATE_LINK "${example}" "${example}/extern/hello-progress" SYMBOLIC)
+  endif()
+  file(REMOVE_RECURSE "${WORK}/alone")
+  configure("${WORK}" unset "${example}" "${WORK}/alone")
+  string(REGEX MATCHALL "CMake Error at [^\n]* \\(([a-z_]+)\\):" stops "${output}")
+  list(TRANSFORM stops REPLACE ".*\\(([a-z_]+)\\):$" "\\1")
+  list(REMOVE_ITEM stops message find_package)
+  if(result EQUAL 0 OR NOT output MATCHES "CMake Error at " OR stops)
+    message("${output}")
+    message(FATAL_ERROR "${EXAMPLE}, copied alone with ${beside} at extern/hello-progress, did "
+                        "not stop at a message of its own or at a package that it cannot find, "
+                        "but at '${stops}', or did not stop; what it printed is above")
+  endif()
+endforeach()
+file(REMOVE_RECURSE "${example}/extern")
+
+file(STRINGS "${ROOT}/static.builds/${EXAMPLE}/CMakeCache.txt" reads ENCODING UTF-8
+     REGEX "^HELLO_PROGRESS:")
+if(NOT reads)
+  return()
+endif()
+file(RELATIVE_PATH relative "${WORK}" "${SOURCE}")
+
+# No location, the example's own directory, or a relative one in the environment, which a later
+# configure from another directory would read otherwise: the configure stops at once, names
+# HELLO_PROGRESS, and keeps nothing.
+foreach(location IN ITEMS unset "${example}" "${relative}")
+  file(REMOVE_RECURSE "${WORK}/stops")
+  configure("${WORK}" "${location}" "${example}" "${WORK}/stops")
+  set(kept "")
+  if(EXISTS "${WORK}/stops/CMakeCache.txt")
+    file(STRINGS "${WORK}/stops/CMakeCache.txt" kept ENCODING UTF-8 REGEX "^HELLO_PROGRESS[:=]")
+  endif()
+  if(result EQUAL 0 OR NOT output MATCHES "HELLO_PROGRESS" OR EXISTS "${WORK}/stops/_deps" OR
+     kept)
+    message("${output}")
+    message(FATAL_ERROR "${EXAMPLE}, with HELLO_PROGRESS ${location} in the environment, did "
+                        "not stop at once, name it, and keep nothing; what it printed is above")
+  endif()
+endforeach()
+
+# A relative -DHELLO_PROGRESS= is taken from where cmake runs, and kept as an absolute path: a
+# configure from another directory and a shell without the variable, as cmake --build starts
+# after a change, and the build, go as before. The configure is started by hand here, since
+# CMake's Makefiles cannot start it at a path that holds a '#'.
+configure("${WORK}" unset "${example}" "${WORK}/relative" "-DHELLO_PROGRESS=${relative}")
+must_succeed("${EXAMPLE}, given -DHELLO_PROGRESS=${relative},")
+file(STRINGS "${WORK}/relative/CMakeCache.txt" kept ENCODING UTF-8
+     REGEX "^HELLO_PROGRESS:PATH=")
+if(NOT kept STREQUAL "HELLO_PROGRESS:PATH=${SOURCE}")
+  message(FATAL_ERROR "${EXAMPLE} did not keep -DHELLO_PROGRESS=${relative} as ${SOURCE}: "
+                      "${kept}")
+endif()
+run("${example}" unset "${CMAKE_COMMAND}" "${WORK}/relative")
+must_succeed("${EXAMPLE}, configured again from a shell without HELLO_PROGRESS,")
+run("${example}" unset "${CMAKE_COMMAND}" --build "${WORK}/relative")
+must_succeed("${EXAMPLE}, built from a shell without HELLO_PROGRESS,")
+
+# hello-progress moved, and named anew in the environment: the next configure takes it at once.
+file(CREATE_LINK "${SOURCE}" "${WORK}/before" SYMBOLIC)
+configure("${WORK}" "${WORK}/before" "${example}" "${WORK}/moved")
+must_succeed("${EXAMPLE}, with hello-progress at ${WORK}/before,")
+file(RENAME "${WORK}/before" "${WORK}/after")
+run("${example}" "${WORK}/after" "${CMAKE_COMMAND}" "${WORK}/moved")
+must_succeed("${EXAMPLE}, configured again after hello-progress moved to ${WORK}/after,")
+run("${example}" "${WORK}/after" "${CMAKE_COMMAND}" --build "${WORK}/moved")
+must_succeed("${EXAMPLE}, built after hello-progress moved to ${WORK}/after,")
+
+# The example under the name hello-progress, the obvious one for a tool built on it, which the
+# directory where the renderer is built must leave free for the example's own program.
+file(COPY "${example}/" DESTINATION "${WORK}/named")
+list_directory(files "${WORK}/named")
+foreach(file IN LISTS files)
+  string(REPLACE "${EXAMPLE}" hello-progress renamed "${file}")
+  if(NOT renamed STREQUAL file)
+    file(RENAME "${WORK}/named/${file}" "${WORK}/named/${renamed}")
+  endif()
+endforeach()
+file(READ "${WORK}/named/CMakeLists.txt" text)
+string(REPLACE "${EXAMPLE}" hello-progress text "${text}")
+file(WRITE "${WORK}/named/CMakeLists.txt" "${text}")
+configure("${WORK}" "${SOURCE}" "${WORK}/named" "${WORK}/named/build")
+must_succeed("${EXAMPLE}, named hello-progress,")
+run("${WORK}" "${SOURCE}" "${CMAKE_COMMAND}" --build "${WORK}/named/build")
+must_succeed("The build of ${EXAMPLE}, named hello-progress,")
