@@ -5,7 +5,7 @@ cmake_minimum_required(VERSION 3.18)
 include("${CMAKE_CURRENT_LIST_DIR}/examples.cmake")
 
 file(REMOVE_RECURSE "${ROOT}")
-file(COPY "${SOURCE}/examples/" DESTINATION "${ROOT}/src")
+copy_as_own("${SOURCE}/examples" "${ROOT}/src")
 foreach(example IN LISTS EXAMPLES)
   file(MAKE_DIRECTORY "${ROOT}/src/${example}/extern")
   file(CREATE_LINK "${SOURCE}" "${ROOT}/src/${example}/extern/hello-progress" SYMBOLIC)

@@ -41,6 +41,19 @@ function(build_and_install what source build prefix)
   must_succeed("The install of ${what}")
 endfunction()
 
+# Copies the contents of a directory into another as a user's own copy, which the tests then
+# change: writable by its owner, whatever the modes of what it copies, which file(COPY) would keep
+# otherwise, such as those of a store that nobody may write. Nothing of an example runs from its
+# tree, so no file of it needs to be executable. What ARGN holds, such as a PATTERN, goes to
+# file(COPY) after that.
+function(copy_as_own from to)
+  file(COPY "${from}/" DESTINATION "${to}"
+       FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ
+       DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+                             WORLD_READ WORLD_EXECUTE
+       ${ARGN})
+endfunction()
+
 # The packages that a build found in one of the directories given, as CMake's cache keeps where
 # it found each: <package>_DIR.
 function(found_packages out build)

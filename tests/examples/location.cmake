@@ -9,7 +9,7 @@ cmake_minimum_required(VERSION 3.18)
 include("${CMAKE_CURRENT_LIST_DIR}/examples.cmake")
 
 file(REMOVE_RECURSE "${WORK}")
-file(COPY "${ROOT}/src/${EXAMPLE}/" DESTINATION "${WORK}/example" PATTERN extern EXCLUDE)
+copy_as_own("${ROOT}/src/${EXAMPLE}" "${WORK}/example" PATTERN extern EXCLUDE)
 set(example "${WORK}/example")
 
 foreach(beside IN ITEMS nothing "a directory that is not hello-progress")
@@ -85,7 +85,7 @@ must_succeed("${EXAMPLE}, built after hello-progress moved to ${WORK}/after,")
 
 # The example under the name hello-progress, the obvious one for a tool built on it, which the
 # directory where the renderer is built must leave free for the example's own program.
-file(COPY "${example}/" DESTINATION "${WORK}/named")
+copy_as_own("${example}" "${WORK}/named")
 list_directory(files "${WORK}/named")
 foreach(file IN LISTS files)
   string(REPLACE "${EXAMPLE}" hello-progress renamed "${file}")
