@@ -4,9 +4,49 @@
 # says nothing of what to do. So too with a directory at extern/hello-progress that is not
 # hello-progress. Where its configure in the static world kept HELLO_PROGRESS, the example takes
 # hello-progress from there, and each way a user may name it, and fail to, must end as its
-# comments say. WORK is for scratch.
+# comments say, and so must the example under the name hello-progress. BINDIR is where a prefix
+# holds programs, and WORK is for scratch.
 cmake_minimum_required(VERSION 3.18)
 include("${CMAKE_CURRENT_LIST_DIR}/examples.cmake")
+
+# The names of the programs that a build installed into the directory given, as its install
+# manifest lists them.
+function(installed_programs out build directory)
+  file(STRINGS "${build}/install_manifest.txt" files ENCODING UTF-8)
+  set(programs "")
+  foreach(file IN LISTS files)
+    get_filename_component(parent "${file}" DIRECTORY)
+    if(parent STREQUAL directory)
+      get_filename_component(program "${file}" NAME)
+      list(APPEND programs "${program}")
+    endif()
+  endforeach()
+  set(${out} "${programs}" PARENT_SCOPE)
+endfunction()
+
+# The text given, with each name of ARGN replaced by hello-progress where it stands as a whole
+# name, and not inside a longer one, such as hello-progress or HELLO_PROGRESS: a name holds
+# letters, digits, '_', '+' and '-'. Each character of a name is matched as it stands, a '+' too,
+# which a regular expression reads as its own.
+function(replace_names out text)
+  set(other "[^A-Za-z0-9_+-]")
+  # Between two characters that no name holds, a name at either end of the text is whole too.
+  set(text "\n${text}\n")
+  foreach(name IN LISTS ARGN)
+    string(REGEX REPLACE "([][+*?.^$()|\\\\])" "\\\\\\1" pattern "${name}")
+    # A match takes in the character after the name, and the next match is looked for after it,
+    # so where a single character parts two names, the second waits for the next pass.
+    set(before "")
+    while(NOT text STREQUAL before)
+      set(before "${text}")
+      string(REGEX REPLACE "(${other})${pattern}(${other})" "\\1hello-progress\\2" text "${text}")
+    endwhile()
+  endforeach()
+  string(LENGTH "${text}" length)
+  math(EXPR length "${length} - 2")
+  string(SUBSTRING "${text}" 1 ${length} text)
+  set(${out} "${text}" PARENT_SCOPE)
+endfunction()
 
 file(REMOVE_RECURSE "${WORK}")
 copy_as_own("${ROOT}/src/${EXAMPLE}" "${WORK}/example" PATTERN extern EXCLUDE)
@@ -84,19 +124,38 @@ run("${example}" "${WORK}/after" "${CMAKE_COMMAND}" --build "${WORK}/moved")
 must_succeed("${EXAMPLE}, built after hello-progress moved to ${WORK}/after,")
 
 # The example under the name hello-progress, the obvious one for a tool built on it, which the
-# directory where the renderer is built must leave free for the example's own program.
+# directory where the renderer is built must leave free for the example's own program. Its names
+# are those that CMake knows it by in the static world: its project's, which its cache keeps, and
+# those of the programs that it installed, which its install manifest lists. Its CMakeLists.txt
+# and the files named after them take hello-progress in their place, and its build must then
+# install its programs under that name.
+set(static_build "${ROOT}/static.builds/${EXAMPLE}")
+file(STRINGS "${static_build}/CMakeCache.txt" project ENCODING UTF-8
+     REGEX "^CMAKE_PROJECT_NAME:[^=]*=")
+string(REGEX REPLACE "^[^=]*=" "" names "${project}")
+installed_programs(programs "${static_build}" "${ROOT}/static/${BINDIR}")
+list(APPEND names ${programs})
+list(REMOVE_DUPLICATES names)
 copy_as_own("${example}" "${WORK}/named")
 list_directory(files "${WORK}/named")
 foreach(file IN LISTS files)
-  string(REPLACE "${EXAMPLE}" hello-progress renamed "${file}")
+  replace_names(renamed "${file}" ${names})
   if(NOT renamed STREQUAL file)
     file(RENAME "${WORK}/named/${file}" "${WORK}/named/${renamed}")
   endif()
 endforeach()
 file(READ "${WORK}/named/CMakeLists.txt" text)
-string(REPLACE "${EXAMPLE}" hello-progress text "${text}")
+replace_names(text "${text}" ${names})
 file(WRITE "${WORK}/named/CMakeLists.txt" "${text}")
 configure("${WORK}" "${SOURCE}" "${WORK}/named" "${WORK}/named/build")
 must_succeed("${EXAMPLE}, named hello-progress,")
 run("${WORK}" "${SOURCE}" "${CMAKE_COMMAND}" --build "${WORK}/named/build")
 must_succeed("The build of ${EXAMPLE}, named hello-progress,")
+run("${WORK}" "${SOURCE}" "${CMAKE_COMMAND}" --install "${WORK}/named/build"
+    --prefix "${WORK}/installed")
+must_succeed("The install of ${EXAMPLE}, named hello-progress,")
+installed_programs(named "${WORK}/named/build" "${WORK}/installed/${BINDIR}")
+if(NOT programs STREQUAL "" AND NOT named STREQUAL "hello-progress")
+  message(FATAL_ERROR "${EXAMPLE}, which installed '${programs}' in the static world, installed "
+                      "'${named}' when named hello-progress by its names, '${names}'")
+endif()
