@@ -107,16 +107,15 @@ function(compile_command out target)
   set(${out} "" PARENT_SCOPE)
 endfunction()
 # What README.md says that hello-progress fixes of the parent's settings, and adds: C++17 without
-# extensions, in place of the standard that the parent sets, where it sets one, as the defaults do
-# (C++20 with extensions); position-independent code; and the directory of its header.
+# extensions, in place of the standard that the parent sets, where it sets one, as the defaults do;
+# position-independent code; and the directory of its header. Which words of the parent's own are
+# its standard, the parent's code without one tells.
 set(fixed -std=c++17 -fPIC "-I${SOURCE}/src")
-set(replaced "")
-if(DEFAULTS)
-  set(replaced -std=gnu++20)
-endif()
 function(compiled_as_its_own what)
   compile_command(renderer hello-progress-bar)
   compile_command(own plain)
+  compile_command(own_without_standard plain-without-standard)
+  words_beyond(replaced "${own}" "${own_without_standard}")
   words_beyond(added "${renderer}" "${own}")
   words_beyond(lost "${own}" "${renderer}")
   list(SORT added)
