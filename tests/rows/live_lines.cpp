@@ -1,10 +1,11 @@
 // Preloaded into an example's program, which shows progress, it checks what the README asks of
-// such a program: nothing that it drew may still wait in the stream's buffer when it next waits,
+// such a program: nothing that it drew may still wait in the stream's buffer when it next sleeps,
 // as its steps of work do, nor any line that it drew when it draws again, with printf as the
 // renderer does. The line that it is drawing, the part after the last newline, may wait for the
 // rest of it. As long as standard output has not failed, it says so on standard error, which
-// the tests compare, where something waits. The waits themselves return at once, so that the
-// tests do not wait.
+// the tests compare, where something waits. It takes each of the C library's ways to sleep, since
+// the library's own sleep and usleep call nanosleep within it, where no preloaded one is seen. The
+// sleeps themselves return at once, so that the tests do not wait.
 //
 // The definition of printf below must not meet the inline one that fortified headers give.
 #undef _FORTIFY_SOURCE
@@ -15,6 +16,7 @@
 #include <ctime>
 
 #include <stdio_ext.h>
+#include <unistd.h>
 
 extern "C" int __vprintf_chk(int flag, const char* format, va_list arguments);
 
@@ -73,6 +75,18 @@ extern "C" int nanosleep(const timespec*, timespec*)
 }
 
 extern "C" int clock_nanosleep(clockid_t, int, const timespec*, timespec*)
+{
+    NothingWaits(What::Anything, "a wait");
+    return 0;
+}
+
+extern "C" unsigned int sleep(unsigned int)
+{
+    NothingWaits(What::Anything, "a wait");
+    return 0;
+}
+
+extern "C" int usleep(useconds_t)
 {
     NothingWaits(What::Anything, "a wait");
     return 0;
