@@ -1,5 +1,6 @@
 # What an install of this build puts in: the build, installed under WORK, must put in the files of
-# EXPECTED, a list of paths under the prefix, and nothing else.
+# EXPECTED, a list of paths under the prefix, and nothing else, each the same as the file of the
+# build at the same place in MADE.
 cmake_minimum_required(VERSION 3.18)
 include("${CMAKE_CURRENT_LIST_DIR}/../scripts.cmake")
 
@@ -13,8 +14,16 @@ if(NOT result EQUAL 0)
 endif()
 glob_literal(pattern "${WORK}")
 file(GLOB_RECURSE installed LIST_DIRECTORIES false RELATIVE "${WORK}" "${pattern}/*")
+set(expected "${EXPECTED}")
 list(SORT installed)
-list(SORT EXPECTED)
-if(NOT installed STREQUAL EXPECTED)
-  message(FATAL_ERROR "The install put in '${installed}', not '${EXPECTED}'")
+list(SORT expected)
+if(NOT installed STREQUAL expected)
+  message(FATAL_ERROR "The install put in '${installed}', not '${expected}'")
 endif()
+foreach(path made IN ZIP_LISTS EXPECTED MADE)
+  execute_process(COMMAND "${CMAKE_COMMAND}" -E compare_files "${WORK}/${path}" "${made}"
+                  RESULT_VARIABLE differs)
+  if(NOT differs EQUAL 0)
+    message(FATAL_ERROR "The install put in ${path}, which is not what the build made: ${made}")
+  endif()
+endforeach()
