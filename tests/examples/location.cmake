@@ -25,11 +25,11 @@ function(installed_programs out build directory)
 endfunction()
 
 # The text given, with each name of ARGN replaced by hello-progress where it stands as a whole
-# name, and not inside a longer one, such as hello-progress or HELLO_PROGRESS: a name holds
-# letters, digits, '_', '+' and '-'. Each character of a name is matched as it stands, a '+' too,
-# which a regular expression reads as its own.
+# name, and not inside a longer one, such as hello-progress, HELLO_PROGRESS or hello-progress::bar:
+# a name holds letters, digits, '_', '+', '-' and ':'. Each character of a name is matched as it
+# stands, a '+' too, which a regular expression reads as its own.
 function(replace_names out text)
-  set(other "[^A-Za-z0-9_+-]")
+  set(other "[^A-Za-z0-9_+:-]")
   # Between two characters that no name holds, a name at either end of the text is whole too.
   set(text "\n${text}\n")
   foreach(name IN LISTS ARGN)
@@ -128,7 +128,9 @@ must_succeed("${EXAMPLE}, built after hello-progress moved to ${WORK}/after,")
 # are those that CMake knows it by in the static world: its project's, which its cache keeps, and
 # those of the programs that it installed, which its install manifest lists. Its CMakeLists.txt
 # and the files named after them take hello-progress in their place, and its build must then
-# install its programs under that name.
+# install its programs under that name. Its CMake files and the names of its files take the new
+# name in every directory of the example, the deepest first, since a program may be defined in any
+# of them.
 set(static_build "${ROOT}/static.builds/${EXAMPLE}")
 file(STRINGS "${static_build}/CMakeCache.txt" project ENCODING UTF-8
      REGEX "^CMAKE_PROJECT_NAME:[^=]*=")
@@ -137,16 +139,23 @@ installed_programs(programs "${static_build}" "${ROOT}/static/${BINDIR}")
 list(APPEND names ${programs})
 list(REMOVE_DUPLICATES names)
 copy_as_own("${example}" "${WORK}/named")
-list_directory(files "${WORK}/named")
+glob_literal(pattern "${WORK}/named")
+file(GLOB_RECURSE files LIST_DIRECTORIES true RELATIVE "${WORK}/named" "${pattern}/*")
+list(SORT files)
+list(REVERSE files)
 foreach(file IN LISTS files)
-  replace_names(renamed "${file}" ${names})
-  if(NOT renamed STREQUAL file)
-    file(RENAME "${WORK}/named/${file}" "${WORK}/named/${renamed}")
+  get_filename_component(name "${file}" NAME)
+  get_filename_component(directory "${WORK}/named/${file}" DIRECTORY)
+  if(name STREQUAL "CMakeLists.txt" OR name MATCHES "\\.cmake$")
+    file(READ "${WORK}/named/${file}" text)
+    replace_names(text "${text}" ${names})
+    file(WRITE "${WORK}/named/${file}" "${text}")
+  endif()
+  replace_names(renamed "${name}" ${names})
+  if(NOT renamed STREQUAL name)
+    file(RENAME "${directory}/${name}" "${directory}/${renamed}")
   endif()
 endforeach()
-file(READ "${WORK}/named/CMakeLists.txt" text)
-replace_names(text "${text}" ${names})
-file(WRITE "${WORK}/named/CMakeLists.txt" "${text}")
 configure("${WORK}" "${SOURCE}" "${WORK}/named" "${WORK}/named/build")
 must_succeed("${EXAMPLE}, named hello-progress,")
 run("${WORK}" "${SOURCE}" "${CMAKE_COMMAND}" --build "${WORK}/named/build")
