@@ -72,8 +72,15 @@ const RunCase kRuns[] = {
     {"IntoAPipe", {{}, Stdin::UnreadPipe, Stdout::Pipe}},
     // On a terminal the stream is line-buffered, not fully buffered: the same bytes must arrive.
     {"OnATerminal", {{}, Stdin::UnreadPipe, Stdout::Terminal}},
-    // Only the dynamic loader opens files, before the program's own code starts.
-    {"OpensNoFile", {{}, Stdin::UnreadPipe, Stdout::File, Disposition::Default, Opens::Fatal}},
+    // Only the dynamic loader opens files, before the program's own code starts. The locale is
+    // one that a program that read it would look for in files, which the C locale would not.
+    {"OpensNoFile",
+     {{},
+      Stdin::UnreadPipe,
+      Stdout::File,
+      Disposition::Default,
+      Opens::Fatal,
+      Variables::EveryLocaleInGerman}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Runs, Program, testing::ValuesIn(kRuns), NameOfRow<RunCase>);
