@@ -8,6 +8,7 @@
 # - md_texts: its text;
 # - md_kinds: "sh", commands that a reader runs in one shell, from a sh, bash or shell block, or
 #   "output", what such commands print, from a block without a language;
+# - md_shells: the shell that reads a block of commands: bash for a bash block, sh for the others;
 # - md_places: FILE:LINE;
 # - md_words: the words after the language in its info string, each between spaces, as
 #   HACKING.md explains them: what CI is to do with the block;
@@ -53,7 +54,7 @@ md_check_html() { # PLACE HTML
 md_known_words=' root runs-tests warnings-are-errors checks-format checks-page '
 
 md_read() { # FILE
-    local file=$1 rest element place parts words word text kind cmake
+    local file=$1 rest element place parts words word text kind shell cmake
     local code='<code_block sourcepos="([0-9]+):[^"]*"( info="([^"]*)")? xml:space="preserve">'
     code+='([^<]*)</code_block>'
     rest=$(md_xml "$file") || fail "cmark-gfm cannot read $file"
@@ -65,8 +66,9 @@ md_read() { # FILE
         md_unescape "${BASH_REMATCH[4]}"
         text=$REPLY
         case ${parts[0]-} in
-        sh | bash | shell) kind=sh ;;
-        '') kind=output ;;
+        sh | shell) kind=sh shell=sh ;;
+        bash) kind=sh shell=bash ;;
+        '') kind=output shell='' ;;
         *) fail "$place: a ${parts[0]} block, which CI neither runs nor compares." \
             "CI runs sh, bash and shell blocks, and compares a block without a language with" \
             "what the block before it printed; code to read belongs in a file of its own" ;;
@@ -84,13 +86,13 @@ md_read() { # FILE
         [[ $words != *' warnings-are-errors '* || $words == *' runs-tests '* ]] ||
             fail "$place: warnings-are-errors says what the builds of a block that runs tests" \
                 "do, and this block does not say runs-tests"
-        md_texts+=("$text") md_kinds+=("$kind") md_places+=("$place")
+        md_texts+=("$text") md_kinds+=("$kind") md_shells+=("$shell") md_places+=("$place")
         md_words+=("$words") md_cmake+=("$cmake")
     done
 }
 md_read_all() {
     local all file
-    md_texts=() md_kinds=() md_places=() md_words=() md_cmake=()
+    md_texts=() md_kinds=() md_shells=() md_places=() md_words=() md_cmake=()
     # README.md comes first, since its blocks install what the others need.
     all=$(find . \( -path ./build -o -path ./.git \) -prune -o -name '*.md' -printf '%P\n' |
         LC_ALL=C sort)
@@ -110,15 +112,26 @@ md_split() { # TEXT
 $1
 }" && declare -f md_block' md_split "$1") || fail "bash cannot read this block: $1"
     while IFS= read -r line; do
-        # A command that bash prints on more lines than one, such as an if, goes on until the
-        # lines so far are whole.
-        if [[ -n $command && $line == '    '[!\ ]* ]] && bash -n <<<"$command" 2>/dev/null; then
+        # bash indents each command of the function by four spaces. A command that it prints on
+        # more lines than one, such as an if, or one with a here-document, goes on until the lines
+        # so far are whole: bash reads them without a complaint, and so without a warning of a
+        # here-document that has not ended. Only its first line loses the indent, since the
+        # lines of a here-document, or of a quoted string, are the command's own.
+        if [[ -n $command && $line == '    '[!\ ]* ]] && md_whole "$command"; then
             md_commands+=("${command%;}")
             command=''
         fi
-        command+=${command:+$'\n'}${line#    }
+        if [[ -z $command ]]; then
+            command=${line#    }
+        else
+            command+=$'\n'$line
+        fi
     done < <(sed '1,2d;$d' <<<"$listing")
     [[ -z $command ]] || md_commands+=("${command%;}")
+}
+md_whole() { # COMMANDS
+    local complaint
+    complaint=$(bash -n 2>&1 <<<"$1") && [[ -z $complaint ]]
 }
 
 # Each link within the project leads somewhere: to a file or directory that is there, to a line
