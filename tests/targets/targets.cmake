@@ -17,8 +17,10 @@
 #   the table below says that hello-progress adds to it, and nothing else; and so is the
 #   consumer's program, against its plain target;
 # - where TYPE and CONFIGURATIONS are empty, the program must load the C library alone;
-# - with WITHOUT_GOOGLETEST, GoogleTest is taken to be missing: the configure must say so, and
-#   stop where -DBUILD_TESTING=ON asks for the tests.
+# - where TYPE and CONFIGURATIONS are empty, a build with -DBUILD_TESTING=OFF must build the
+#   program alone;
+# - with WITHOUT_GOOGLETEST, GoogleTest is taken to be missing: the configure must say so, build
+#   the program alone, and stop where -DBUILD_TESTING=ON asks for the tests.
 cmake_minimum_required(VERSION 3.18)
 include("${CMAKE_CURRENT_LIST_DIR}/../scripts.cmake")
 
@@ -296,7 +298,35 @@ if(NOT TYPE AND NOT CONFIGURATIONS)
   endif()
 endif()
 
+# A build without the tests, as -DBUILD_TESTING=OFF asks and as a machine without GoogleTest
+# makes, builds the program alone: it defines no test, and, from CMake 3.19 on, where the file API
+# says so, it compiles and links the program and the renderer that it is built from, and nothing
+# else.
+function(must_build_the_program_alone what build)
+  execute_process(COMMAND "${CMAKE_CTEST_COMMAND}" -N WORKING_DIRECTORY "${build}"
+                  RESULT_VARIABLE result OUTPUT_VARIABLE listing ERROR_VARIABLE listing)
+  if(NOT result EQUAL 0 OR NOT listing MATCHES "\nTotal Tests: 0\n")
+    message(FATAL_ERROR "The build ${what} defines tests, where it must build the program "
+                        "alone:\n${listing}")
+  endif()
+  if(NOT CMAKE_VERSION VERSION_LESS 3.19)
+    file_api(alone "${build}")
+    set(built "${alone_targets}")
+    list(SORT built)
+    if(NOT built STREQUAL "hello-progress;hello-progress-bar")
+      message(FATAL_ERROR "The build ${what} builds '${built}', where it must build the program "
+                          "alone, hello-progress, and its renderer, hello-progress-bar")
+    endif()
+  endif()
+endfunction()
+
+if(NOT TYPE AND NOT CONFIGURATIONS AND NOT WITHOUT_GOOGLETEST)
+  configure(alone "${SOURCE}" -DBUILD_TESTING=OFF)
+  must_build_the_program_alone("with -DBUILD_TESTING=OFF" "${WORK}/alone")
+endif()
+
 if(WITHOUT_GOOGLETEST)
+  must_build_the_program_alone("without GoogleTest" "${WORK}/project")
   if(NOT project_output MATCHES "\n-- GoogleTest not found: building the program only")
     message(FATAL_ERROR "The configure without GoogleTest did not say that it lacks it:\n"
                         "${project_output}")
