@@ -2,7 +2,9 @@
 // or a list matches nothing, and a run in which rows skipped, as a run in which every row passed.
 // This one fails the first, and gives the second the exit status that ctest takes as a skip, 77.
 // Where HELLO_PROGRESS_SKIPS names a directory, as ctest's runs do, it writes there why each row
-// skipped, for ctest to print after the tests. A failed row fails the run whatever else skipped.
+// skipped, for ctest to print after the tests, under the name of the ctest test that ran it:
+// HELLO_PROGRESS_TEST, where one test runs many rows, or else the row's own, which is the test's.
+// A failed row fails the run whatever else skipped.
 
 #include <gtest/gtest.h>
 
@@ -20,6 +22,8 @@ constexpr int kSkipped = 77;
 // Each row that skipped, and what it said of why, a line to a row.
 std::string WhySkipped(const testing::UnitTest& tests)
 {
+    const char* test = std::getenv("HELLO_PROGRESS_TEST");
+    const std::string prefix = test == nullptr ? "" : std::string(test) + ": ";
     std::string why;
     for (int s = 0; s < tests.total_test_suite_count(); ++s) {
         const testing::TestSuite& suite = *tests.GetTestSuite(s);
@@ -29,7 +33,7 @@ std::string WhySkipped(const testing::UnitTest& tests)
             for (int i = 0; i < result.total_part_count(); ++i) {
                 const testing::TestPartResult& part = result.GetTestPartResult(i);
                 if (part.skipped()) {
-                    why += std::string(suite.name()) + "." + row.name() + ": " + part.message();
+                    why += prefix + suite.name() + "." + row.name() + ": " + part.message();
                     why += why.back() == '\n' ? "" : "\n";
                 }
             }
