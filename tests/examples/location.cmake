@@ -113,10 +113,16 @@ must_succeed("${EXAMPLE}, configured again from a shell without HELLO_PROGRESS,"
 run("${example}" unset "${CMAKE_COMMAND}" --build "${WORK}/relative")
 must_succeed("${EXAMPLE}, built from a shell without HELLO_PROGRESS,")
 
-# hello-progress moved, and named anew in the environment: the next configure takes it at once.
+# Named in the environment, it is kept too: a configure and a build from a shell without it go as
+# before. Then hello-progress moved, and named anew in the environment: the next configure takes
+# it at once.
 file(CREATE_LINK "${SOURCE}" "${WORK}/before" SYMBOLIC)
 configure("${WORK}" "${WORK}/before" "${example}" "${WORK}/moved")
 must_succeed("${EXAMPLE}, with hello-progress at ${WORK}/before,")
+run("${example}" unset "${CMAKE_COMMAND}" "${WORK}/moved")
+must_succeed("${EXAMPLE}, named in the environment, and configured again from a shell without it,")
+run("${example}" unset "${CMAKE_COMMAND}" --build "${WORK}/moved")
+must_succeed("${EXAMPLE}, named in the environment, and built from a shell without it,")
 file(RENAME "${WORK}/before" "${WORK}/after")
 run("${example}" "${WORK}/after" "${CMAKE_COMMAND}" "${WORK}/moved")
 must_succeed("${EXAMPLE}, configured again after hello-progress moved to ${WORK}/after,")

@@ -1,8 +1,8 @@
 # The Markdown files as a reader sees them, as cmark-gfm reads them and GitHub shows them: each
 # block's info string holds only words that HACKING.md explains, no HTML shows what CI neither runs
-# nor compares, every link leads somewhere, and each block of output that comes before any block
-# of commands shows what a program prints, as OUTPUTS holds it. It skips where the machine has no
-# cmark-gfm.
+# nor compares, every link leads somewhere, and each block of output shows the whole of what a
+# program prints, as a file of OUTPUTS holds it: one that comes before any block of commands, what
+# the project's program prints, OUTPUT. It skips where the machine has no cmark-gfm.
 cmake_minimum_required(VERSION 3.18)
 include("${CMAKE_CURRENT_LIST_DIR}/../scripts.cmake")
 
@@ -21,16 +21,23 @@ for file in "${md_files[@]}"; do
     commands=''
     for i in "${!md_texts[@]}"; do
         [[ ${md_places[i]%%:*} == "$file" ]] || continue
-        [[ ${md_kinds[i]} == output ]] || commands=yes
-        [[ ${md_kinds[i]} == output && -z $commands ]] || continue
+        [[ ${md_kinds[i]} == output ]] || { commands=yes && continue; }
+        if [[ -z $commands ]]; then
+            [[ $(<"$2") == "${md_texts[i]%$'\n'}" ]] ||
+                fail "${md_places[i]}, before any command, does not show what the program" \
+                    "prints, as $2 holds it"
+            continue
+        fi
         for expected in "$1"/*.txt; do
             [[ $(<"$expected") == "${md_texts[i]%$'\n'}" ]] && continue 2
         done
-        fail "${md_places[i]} shows what no program prints, as $1 holds it"
+        fail "${md_places[i]} does not show the whole of what a program prints, as a file of" \
+            "$1 holds it"
     done
 done
 ]=])
-execute_process(COMMAND bash -c "${check}" markdown "${OUTPUTS}" WORKING_DIRECTORY "${SOURCE}"
+execute_process(COMMAND bash -c "${check}" markdown "${OUTPUTS}" "${OUTPUT}"
+                WORKING_DIRECTORY "${SOURCE}"
                 RESULT_VARIABLE result ERROR_VARIABLE errors)
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "${errors}")
