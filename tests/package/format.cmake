@@ -3,7 +3,8 @@
 # taken as cmark-gfm reads it, and run as the shell runs it, in the project's directory, with a
 # clang-format first on PATH that only writes down the files that it is given. The compiles are
 # those of a build of this project with its tests, configured in WORK as this build is, and every
-# build under PROJECTS, where the tests of the examples built the copies in PROJECTS/src. Each
+# build under PROJECTS, where the tests of the examples built the copies in PROJECTS/src, and
+# under BUILDS, where other tests built projects of the source tree. Each
 # compile is run again as far as its preprocessor, which names every file that it reads. A file
 # read from a copy stands for the file of examples/ that it was copied from. It skips where the
 # machine lacks cmark-gfm, clang-format, or a git work tree that git reads, and names at once all
@@ -86,8 +87,12 @@ get_filename_component(copies "${PROJECTS}/src" REALPATH)
 
 # Every file that the compiles of a build read, as a path in the project, in reads.
 set(reads "")
-glob_literal(pattern "${PROJECTS}")
-file(GLOB_RECURSE builds LIST_DIRECTORIES false "${pattern}/compile_commands.json")
+set(builds "")
+foreach(directory IN LISTS PROJECTS BUILDS)
+  glob_literal(pattern "${directory}")
+  file(GLOB_RECURSE found LIST_DIRECTORIES false "${pattern}/compile_commands.json")
+  list(APPEND builds ${found})
+endforeach()
 list(TRANSFORM builds REPLACE "/compile_commands.json$" "")
 foreach(build IN LISTS builds ITEMS "${WORK}/build")
   compile_commands(compile "${build}")

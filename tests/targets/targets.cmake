@@ -89,7 +89,8 @@ endfunction()
 
 configure(project "${SOURCE}")
 set(project_output "${output}")
-configure(consumer "${CONSUMER}" ${baseline_type} "-DHELLO_PROGRESS=${SOURCE}")
+configure(consumer "${CONSUMER}" ${baseline_type} "-DHELLO_PROGRESS=${SOURCE}"
+          -DCMAKE_EXPORT_COMPILE_COMMANDS=ON)
 run_command("${CMAKE_COMMAND}" --build "${WORK}/consumer" --target consumer)
 must_succeed("The build of a program that links hello-progress::bar, as README.md says, at C++14,")
 
