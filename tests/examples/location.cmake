@@ -71,6 +71,38 @@ foreach(beside IN ITEMS nothing "a directory that is not hello-progress")
 endforeach()
 file(REMOVE_RECURSE "${example}/extern")
 
+# Given no build type, the example builds without optimisation, as README.md says any CMake
+# project does: no compile of it has a word that only a build type adds, as its cache lists them.
+# It takes hello-progress from where it would, and finds what the static world installed.
+copy_as_own("${example}" "${WORK}/untyped")
+file(MAKE_DIRECTORY "${WORK}/untyped/extern")
+file(CREATE_LINK "${SOURCE}" "${WORK}/untyped/extern/hello-progress" SYMBOLIC)
+configure("${WORK}" "${SOURCE}" "${WORK}/untyped" "${WORK}/untyped.build" -DCMAKE_BUILD_TYPE=
+          "-DCMAKE_PREFIX_PATH=${ROOT}/static" -DCMAKE_EXPORT_COMPILE_COMMANDS=ON)
+must_succeed("${EXAMPLE}, given no build type,")
+file(STRINGS "${WORK}/untyped.build/CMakeCache.txt" flags ENCODING UTF-8
+     REGEX "^CMAKE_CXX_FLAGS(_RELEASE|_RELWITHDEBINFO|_MINSIZEREL)?:")
+set(typed "")
+set(plain "")
+foreach(entry IN LISTS flags)
+  string(REGEX REPLACE "^[^=]*=" "" words "${entry}")
+  separate_arguments(words UNIX_COMMAND "${words}")
+  if(entry MATCHES "^CMAKE_CXX_FLAGS:")
+    list(APPEND plain ${words})
+  else()
+    list(APPEND typed ${words})
+  endif()
+endforeach()
+words_beyond(typed "${typed}" "${plain}")
+compile_commands(untyped "${WORK}/untyped.build")
+foreach(i RANGE 1 ${untyped_count})
+  words_beyond(untouched "${untyped_words_${i}}" "${typed}")
+  if(NOT untouched STREQUAL untyped_words_${i})
+    message(FATAL_ERROR "${EXAMPLE}, given no build type, compiles with a build type's flags: "
+                        "${untyped_words_${i}}")
+  endif()
+endforeach()
+
 file(STRINGS "${ROOT}/static.builds/${EXAMPLE}/CMakeCache.txt" reads ENCODING UTF-8
      REGEX "^HELLO_PROGRESS:")
 if(NOT reads)
