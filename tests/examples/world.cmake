@@ -4,9 +4,9 @@
 # - the libraries installed are all static, or all shared where ARGUMENTS ask for them so;
 # - each static one goes whole into a plugin, a shared object of the project PLUGIN's;
 # - which examples each one found is written down, for the tests of the build trees;
-# - each program installed, copied into a directory of another prefix, where no library is, finds
-#   the libraries that it was built with where it found them, and prints what OUTPUTS holds for
-#   it. BINDIR is where a prefix holds programs.
+# - each program installed is copied into the programs' directory of another prefix, where no
+#   library is, for the rows of endings to run it there: it must find the libraries that it was
+#   built with where it found them. BINDIR is where a prefix holds programs.
 cmake_minimum_required(VERSION 3.18)
 include("${CMAKE_CURRENT_LIST_DIR}/examples.cmake")
 
@@ -71,13 +71,4 @@ endforeach()
 
 set(elsewhere "${ROOT}/${WORLD}.elsewhere")
 file(REMOVE_RECURSE "${elsewhere}")
-list_directory(programs "${prefix}/${BINDIR}")
-foreach(program IN LISTS programs)
-  file(COPY "${prefix}/${BINDIR}/${program}" DESTINATION "${elsewhere}/${BINDIR}")
-  run("${elsewhere}" unset "${elsewhere}/${BINDIR}/${program}")
-  file(READ "${OUTPUTS}/${program}.txt" expected)
-  if(NOT result EQUAL 0 OR NOT output STREQUAL expected)
-    message(FATAL_ERROR "${program}, installed in ${prefix} and copied into ${elsewhere}, ended "
-                        "with '${result}' and printed:\n${output}")
-  endif()
-endforeach()
+file(COPY "${prefix}/${BINDIR}/" DESTINATION "${elsewhere}/${BINDIR}")
