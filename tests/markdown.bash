@@ -6,9 +6,9 @@
 # md_read_all sets, for every code block in the order of the files, README.md's first, and of
 # their lines:
 # - md_texts: its text;
-# - md_kinds: "sh", commands that a reader runs in one shell, from a sh, bash or shell block, or
-#   "output", what such commands print, from a block without a language;
-# - md_shells: the shell that reads a block of commands: bash for a bash block, sh for the others;
+# - md_kinds: for commands that a reader runs in one shell, that shell: "bash" for a bash block,
+#   "sh" for a sh or shell block; or "output", what such commands print, from a block without a
+#   language;
 # - md_places: FILE:LINE;
 # - md_words: the words after the language in its info string, each between spaces, as
 #   HACKING.md explains them: what CI is to do with the block;
@@ -54,7 +54,7 @@ md_check_html() { # PLACE HTML
 md_known_words=' root runs-tests warnings-are-errors checks-format checks-page '
 
 md_read() { # FILE
-    local file=$1 rest element place parts words word text kind shell cmake
+    local file=$1 rest element place parts words word text kind cmake
     local code='<code_block sourcepos="([0-9]+):[^"]*"( info="([^"]*)")? xml:space="preserve">'
     code+='([^<]*)</code_block>'
     rest=$(md_xml "$file") || fail "cmark-gfm cannot read $file"
@@ -66,9 +66,9 @@ md_read() { # FILE
         md_unescape "${BASH_REMATCH[4]}"
         text=$REPLY
         case ${parts[0]-} in
-        sh | shell) kind=sh shell=sh ;;
-        bash) kind=sh shell=bash ;;
-        '') kind=output shell='' ;;
+        sh | shell) kind=sh ;;
+        bash) kind=bash ;;
+        '') kind=output ;;
         *) fail "$place: a ${parts[0]} block, which CI neither runs nor compares." \
             "CI runs sh, bash and shell blocks, and compares a block without a language with" \
             "what the block before it printed; code to read belongs in a file of its own" ;;
@@ -86,13 +86,13 @@ md_read() { # FILE
         [[ $words != *' warnings-are-errors '* || $words == *' runs-tests '* ]] ||
             fail "$place: warnings-are-errors says what the builds of a block that runs tests" \
                 "do, and this block does not say runs-tests"
-        md_texts+=("$text") md_kinds+=("$kind") md_shells+=("$shell") md_places+=("$place")
+        md_texts+=("$text") md_kinds+=("$kind") md_places+=("$place")
         md_words+=("$words") md_cmake+=("$cmake")
     done
 }
 md_read_all() {
     local all file
-    md_texts=() md_kinds=() md_shells=() md_places=() md_words=() md_cmake=()
+    md_texts=() md_kinds=() md_places=() md_words=() md_cmake=()
     # README.md comes first, since its blocks install what the others need.
     all=$(find . \( -path ./build -o -path ./.git \) -prune -o -name '*.md' -printf '%P\n' |
         LC_ALL=C sort)

@@ -51,7 +51,7 @@ md_read_all
 for i in "${!md_texts[@]}"; do
     [[ ${md_words[i]} == *' checks-format '* ]] || continue
     printf '%s\n' "${md_places[i]}"
-    "${md_shells[i]}" -c "${md_texts[i]}" >/dev/null 2>&1 || true
+    "${md_kinds[i]}" -c "${md_texts[i]}" >/dev/null 2>&1 || true
 done
 ]=])
 execute_process(COMMAND "${CMAKE_COMMAND}" -E env "PATH=${WORK}/shim:$ENV{PATH}"
