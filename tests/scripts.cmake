@@ -56,13 +56,6 @@ function(words_beyond out ours theirs)
   set(${out} "${ours}" PARENT_SCOPE)
 endfunction()
 
-# Says that the test skips, and why, as ctest reads a skip (SKIP_REGULAR_EXPRESSION) and for the
-# list of reasons that ctest prints after the tests. The script returns next.
-function(skip reason)
-  message(STATUS "Skipped: ${reason}")
-  file(WRITE "${SKIPS}/${NAME}.txt" "${NAME}: ${reason}\n")
-endfunction()
-
 # Runs a command, with standard output and error together in output, and result set.
 macro(run_command)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE result OUTPUT_VARIABLE output

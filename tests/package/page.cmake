@@ -1,6 +1,5 @@
-# The manual page that the build made, PAGE, as man renders it. OUTPUT is what the program
-# prints, and WIDTHS the widths, in columns, to render the page at.
-# It skips where the machine has no man, as a build chroot may not. The page must:
+# The manual page that the build made, PAGE, as MAN renders it. OUTPUT is what the program
+# prints, and WIDTHS the widths, in columns, to render the page at. The page must:
 # - render without a warning, the way distributions check it;
 # - quote the program's first line, show its whole output in its example, and name VERSION;
 # - render what it quotes whole, as the program prints it, at every width;
@@ -8,19 +7,13 @@
 cmake_minimum_required(VERSION 3.18)
 include("${CMAKE_CURRENT_LIST_DIR}/../scripts.cmake")
 
-find_program(man man)
-if(NOT man)
-  skip("this machine has no man")
-  return()
-endif()
-
 # Renders the page at a width, without line breaks where it is 0, into text. At a narrow width
 # troff warns that it cannot fill lines, which is no fault of the page's.
 function(render width)
   if(width EQUAL 0)
     set(width 10000)
   endif()
-  execute_process(COMMAND "${CMAKE_COMMAND}" -E env LC_ALL=C.UTF-8 MANWIDTH=${width} "${man}" -l
+  execute_process(COMMAND "${CMAKE_COMMAND}" -E env LC_ALL=C.UTF-8 MANWIDTH=${width} "${MAN}" -l
                           "${PAGE}"
                   RESULT_VARIABLE result OUTPUT_VARIABLE page ERROR_VARIABLE errors)
   if(NOT result EQUAL 0)
@@ -32,7 +25,7 @@ endfunction()
 
 # What man says of the page where it is asked to warn, without its output.
 execute_process(COMMAND "${CMAKE_COMMAND}" -E env LC_ALL=C.UTF-8 MANROFFSEQ= MANWIDTH=80
-                        "${man}" --warnings -E UTF-8 -l -Tutf8 -Z "${PAGE}"
+                        "${MAN}" --warnings -E UTF-8 -l -Tutf8 -Z "${PAGE}"
                 RESULT_VARIABLE result OUTPUT_QUIET ERROR_VARIABLE warnings)
 if(NOT result EQUAL 0 OR NOT warnings STREQUAL "")
   message("${warnings}")

@@ -258,7 +258,7 @@ void CloseInherited(posix_spawn_file_actions_t& actions)
 // libraries are named from their own directory, where the program then starts. A library that
 // the runner preloads, as fakeroot does, is kept. The buffering that a runner such as stdbuf
 // sets, in variables that its preloaded library reads, is not: the program starts with the
-// buffering that a user's program has, so that a check of how its lines leave can fail. In a
+// buffering that a user's program has, which is what the rows of endings describe. In a
 // build with LeakSanitizer, its search for leaks at exit reads /proc, which is the sanitizer's
 // doing, not the program's, and is turned off where opens are fatal.
 std::vector<std::string> Environment(const std::vector<std::string>& preloads, Opens opens,
@@ -398,9 +398,6 @@ std::optional<Outcome> RunProgram(const TestedProgram& program, const Start& sta
     posix_spawn_file_actions_adddup2(&actions, fds.err[1], STDERR_FILENO);
 
     std::vector<std::string> preloads;
-    if (program.is_example) {
-        preloads.push_back(kLiveLinesName);
-    }
     if (start.opens == Opens::Fatal) {
         preloads.push_back(kOpensNothingName);
     }

@@ -70,9 +70,6 @@ struct Outcome {
 struct TestedProgram {
     std::string name;
     std::string path;
-    // An example's program shows progress, so it is run with the library that checks that each
-    // line leaves at once, and that lets its steps of work, which are waits, return at once.
-    bool is_example = false;
 };
 
 struct Start {

@@ -204,7 +204,7 @@ std::vector<TestedProgram> ProgramsUnderTest()
             struct stat file;
             if (stat(path.c_str(), &file) == 0 && S_ISREG(file.st_mode) &&
                 access(path.c_str(), X_OK) == 0) {
-                programs.push_back({entry->d_name, path, true});
+                programs.push_back({entry->d_name, path});
             }
         }
         closedir(listing);
