@@ -1,8 +1,7 @@
 # What the scripts of the examples' tests share, a script to each kind of test: each includes
 # this first, and with it tests/scripts.cmake. ROOT is where they work: ROOT/src holds the copies of
 # the examples, and each world of them, static or shared, has a prefix ROOT/<world>, where its
-# examples are installed and find one another, its builds under ROOT/<world>.builds, and what its
-# examples found there, in ROOT/<world>.found.cmake.
+# examples are installed and find one another, and its builds under ROOT/<world>.builds.
 include("${CMAKE_CURRENT_LIST_DIR}/../scripts.cmake")
 
 # Runs a command with HELLO_PROGRESS as given, or unset where it is "unset", from the directory
@@ -28,47 +27,14 @@ function(configure directory hello_progress source build)
   set(output "${output}" PARENT_SCOPE)
 endfunction()
 
-# Configures, builds and installs a project into a prefix, and fails where any step does. It is
-# installed by cmake --install, since Ninja's build has no install target at a path with a '#'.
-function(build_and_install what source build prefix)
-  file(REMOVE_RECURSE "${build}")
-  configure("${ROOT}" "${SOURCE}" "${source}" "${build}" "-DCMAKE_INSTALL_PREFIX=${prefix}"
-            -DCMAKE_EXPORT_COMPILE_COMMANDS=ON ${ARGN})
-  must_succeed("The configure of ${what}")
-  run("${ROOT}" "${SOURCE}" "${CMAKE_COMMAND}" --build "${build}")
-  must_succeed("The build of ${what}")
-  run("${ROOT}" "${SOURCE}" "${CMAKE_COMMAND}" --install "${build}")
-  must_succeed("The install of ${what}")
-endfunction()
-
-# Copies the contents of a directory into another as a user's own copy, which the tests then
-# change: writable by its owner, whatever the modes of what it copies, which file(COPY) would keep
-# otherwise, such as those of a store that nobody may write. Nothing of an example runs from its
-# tree, so no file of it needs to be executable. What ARGN holds, such as a PATTERN, goes to
-# file(COPY) after that.
+# Copies the contents of a directory into another as a user's own copy: writable by its owner,
+# whatever the modes of what it copies, which file(COPY) would keep otherwise, such as those of a
+# store that nobody may write. Nothing of an example runs from its tree, so no file of it needs to
+# be executable. What ARGN holds, such as a PATTERN, goes to file(COPY) after that.
 function(copy_as_own from to)
   file(COPY "${from}/" DESTINATION "${to}"
        FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ
        DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
                              WORLD_READ WORLD_EXECUTE
        ${ARGN})
-endfunction()
-
-# The packages that a build found in one of the directories given, as CMake's cache keeps where
-# it found each: <package>_DIR.
-function(found_packages out build)
-  file(STRINGS "${build}/CMakeCache.txt" entries ENCODING UTF-8 REGEX "^[^#/][^:]*_DIR:PATH=")
-  set(packages "")
-  foreach(entry IN LISTS entries)
-    string(REGEX REPLACE "^([^:]*)_DIR:PATH=(.*)$" "\\1;\\2" entry "${entry}")
-    list(GET entry 0 package)
-    list(GET entry 1 directory)
-    foreach(place IN LISTS ARGN)
-      string(FIND "${directory}/" "${place}/" at)
-      if(at EQUAL 0)
-        list(APPEND packages "${package}")
-      endif()
-    endforeach()
-  endforeach()
-  set(${out} "${packages}" PARENT_SCOPE)
 endfunction()
