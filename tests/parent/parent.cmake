@@ -1,26 +1,16 @@
-# hello-progress added to another project, PROJECT, as README.md says it may be, with CMake's
-# defaults for its targets set first where DEFAULTS is true. WORK is for scratch.
-# The parent is configured, built and installed twice in WORK/build, once without hello-progress,
-# and once with two copies of it, the second a link to the first at another path. Then, besides
-# what the parent checks of itself as it configures:
+# hello-progress added to another project, PROJECT, as README.md says it may be. WORK is for
+# scratch. The parent is configured, built and installed twice in WORK/build, once without
+# hello-progress, and once with two copies of it, the second a link to the first at another path.
+# Then, besides what the parent checks of itself as it configures:
 # - the two builds must leave the same files, but in the directories given to hello-progress,
 #   the same cache, but for the entries that CMake makes of hello-progress's project and new ones
 #   under HELLO_PROGRESS_, the same tests and the same install;
 # - the directories given to hello-progress must hold only what CMake writes for any directory;
-# - the configure must define, as global names, hello-progress's two targets and nothing else;
-# - the renderer must be compiled with the command that compiles the parent's own code, but for
-#   what README.md says that hello-progress fixes and adds, with no build type given and in each of
-#   TYPES.
+# - the configure must define, as global names, hello-progress's two targets and nothing else.
 cmake_minimum_required(VERSION 3.18)
 include("${CMAKE_CURRENT_LIST_DIR}/../scripts.cmake")
 
 set(build "${WORK}/build")
-# As on a toolchain that does not build position-independent code by default, so that the
-# renderer must ask for it, as the shared library needs it. Link-time optimisation, which the
-# defaults may turn on, would compile the shared library's code anew, without it.
-if(NOT DEFAULTS)
-  set(not_pie -DCMAKE_CXX_FLAGS=-fno-pie -DCMAKE_EXE_LINKER_FLAGS=-no-pie)
-endif()
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
 file(CREATE_LINK "${SOURCE}" "${WORK}/copy" SYMBOLIC)
@@ -45,9 +35,7 @@ endfunction()
 function(parent with)
   file(REMOVE_RECURSE "${build}" "${WORK}/install")
   run("configure, with WITH_HELLO_PROGRESS=${with}," "${CMAKE_COMMAND}" -G "${GENERATOR}"
-      "-DCMAKE_MAKE_PROGRAM=${MAKE_PROGRAM}" ${TOOLCHAIN} ${not_pie}
-      -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
-      "-DSET_DEFAULTS=${DEFAULTS}" "-DWITH_HELLO_PROGRESS=${with}"
+      "-DCMAKE_MAKE_PROGRAM=${MAKE_PROGRAM}" ${TOOLCHAIN} "-DWITH_HELLO_PROGRESS=${with}"
       "-DRENDERER_SOURCE=${SOURCE}" "-DRENDERER_COPY=${WORK}/copy" --trace-expand
       --trace-format=json-v1 "--trace-redirect=${WORK}/trace" -S "${PROJECT}"
       -B "${build}")
@@ -79,61 +67,6 @@ function(parent with)
   set(defined "${definitions}" PARENT_SCOPE)
 endfunction()
 
-# The words of the command that compiles a target's object, as far as the object that it names:
-# what follows is the object and the source. Each directory that it names for headers is made
-# absolute, as CMake may name one relative to where the command runs.
-function(compile_command out target)
-  compile_commands(compile "${build}")
-  foreach(i RANGE 1 ${compile_count})
-    set(words "${compile_words_${i}}")
-    list(FIND words -o at)
-    math(EXPR object "${at} + 1")
-    list(GET words ${object} object)
-    if(object MATCHES "CMakeFiles/${target}\\.dir/")
-      list(SUBLIST words 0 ${at} words)
-      set(command "")
-      foreach(word IN LISTS words)
-        if(word MATCHES "^-I(.+)")
-          get_filename_component(word "${CMAKE_MATCH_1}" ABSOLUTE
-                                 BASE_DIR "${compile_directory_${i}}")
-          set(word "-I${word}")
-        endif()
-        list(APPEND command "${word}")
-      endforeach()
-      set(${out} "${command}" PARENT_SCOPE)
-      return()
-    endif()
-  endforeach()
-  set(${out} "" PARENT_SCOPE)
-endfunction()
-# What README.md says that hello-progress fixes of the parent's settings, and adds: C++17 without
-# extensions, in place of the standard that the parent sets, where it sets one, as the defaults do;
-# position-independent code; and the directory of its header. Which words of the parent's own are
-# its standard, the parent's code without one tells.
-set(fixed -std=c++17 -fPIC "-I${SOURCE}/src")
-function(compiled_as_its_own what)
-  compile_command(renderer hello-progress-bar)
-  compile_command(own plain)
-  compile_command(own_without_standard plain-without-standard)
-  words_beyond(replaced "${own}" "${own_without_standard}")
-  words_beyond(added "${renderer}" "${own}")
-  words_beyond(lost "${own}" "${renderer}")
-  list(SORT added)
-  set(expected "${fixed}")
-  list(SORT expected)
-  if(NOT renderer OR NOT added STREQUAL expected OR NOT lost STREQUAL replaced)
-    list(JOIN renderer " " renderer)
-    list(JOIN own " " own)
-    list(JOIN fixed " " fixed)
-    set(instead "")
-    if(replaced)
-      set(instead ", in place of ${replaced}")
-    endif()
-    message(FATAL_ERROR "${what}, the renderer, first below, is not compiled as the parent's own "
-                        "code is, second, with ${fixed}${instead}:\n  ${renderer}\n  ${own}")
-  endif()
-endfunction()
-
 parent(OFF)
 set(without "${state}")
 set(defined_without "${defined}")
@@ -159,9 +92,3 @@ if(NOT taken STREQUAL "add_library hello-progress-bar;add_library hello-progress
   message(FATAL_ERROR "hello-progress, added twice, defines other global names than its two "
                       "targets: ${taken}")
 endif()
-
-compiled_as_its_own("With no build type")
-foreach(type IN LISTS TYPES)
-  run("configure in a ${type} build" "${CMAKE_COMMAND}" "-DCMAKE_BUILD_TYPE=${type}" "${build}")
-  compiled_as_its_own("In a ${type} build")
-endforeach()

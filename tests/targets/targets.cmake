@@ -1,21 +1,21 @@
-# What each target of hello-progress is compiled and linked with, against what BUILDING.md says
-# that hello-progress adds, and what its renderer's target passes on, against what README.md says.
-# Three projects are configured alike in WORK, with this build's compiler and target, or with
-# COMPILER, which the test skips where the machine lacks it, with the build type TYPE, or the
-# configurations CONFIGURATIONS, and with a packager's own flags in the environment, as a
-# packager's build passes them:
-# - hello-progress itself, with no build type where TYPE is empty;
-# - BASELINE, a target of the same name and kind for each of hello-progress's, given nothing, in
-#   Release where hello-progress has no build type, since then its build is Release;
-# - CONSUMER, which adds hello-progress as README.md says, and whose program, C++14 by its own
-#   setting, builds only where the renderer's target brings what README.md says it does; its plain
-#   target, at C++17 and given nothing, is what the program would be without the target.
+# What hello-progress's program and renderer are compiled and linked with, against what
+# BUILDING.md says that hello-progress adds, and what the renderer is compiled with in another
+# project and brings a program there, against what README.md says. Each project is configured in
+# WORK with this build's compiler and target, or COMPILER, with the build type TYPE, or the
+# configurations CONFIGURATIONS, or none, and with a packager's flags in the environment:
+# - hello-progress itself, whose build is then Release where TYPE is empty;
+# - CONSUMER, which adds hello-progress as README.md says: once as it is, with the flags of a
+#   toolchain that does not build position-independent code by default, and once with CMake's
+#   defaults for its targets set first.
 # Then:
-# - the consumer's program must build;
-# - from CMake 3.19 on, which reads JSON, CMake's file API must say, in every configuration, that
-#   each target of hello-progress is compiled and linked with what its baseline is, and with what
-#   the table below says that hello-progress adds to it, and nothing else; and so is the
-#   consumer's program, against its plain target;
+# - the consumer's program, C++14 by its own setting, must build in both, as it does only where
+#   hello-progress::bar brings C++17, the include path and the renderer;
+# - from CMake 3.19 on, which reads JSON, CMake's file API must say that hello-progress is built
+#   as the build type given, or as Release, and, in every configuration: that its program and its
+#   renderer are given what CMake gives any target of their kind, as the cache holds it; that in
+#   the consumer the renderer is given what a plain library of objects without a standard is, and
+#   the consumer's program what a plain program at C++17 is; each with the table's words for it
+#   below, and nothing else;
 # - where TYPE and CONFIGURATIONS are empty, the program must load the C library alone;
 # - where TYPE and CONFIGURATIONS are empty, a build with -DBUILD_TESTING=OFF must build the
 #   program alone;
@@ -25,12 +25,11 @@ cmake_minimum_required(VERSION 3.18)
 include("${CMAKE_CURRENT_LIST_DIR}/../scripts.cmake")
 
 # What BUILDING.md says that hello-progress adds, in every build type, to the flags that CMake
-# gives every target, and what README.md says that the renderer's target brings a target that
-# links it, besides C++17: "<target> <step> <word>", where <target> is the renderer, the program,
-# the test program, which is the executable that links GoogleTest, any other target, or the
-# consumer's program. <source> stands for hello-progress's directory, <a directory of the build>
-# for any directory in its build, and <GoogleTest's flags> for the words that linking GoogleTest
-# adds.
+# gives every target, and what README.md says that it fixes and adds in another project:
+# "<role> <step> <word>", where <role> is the renderer, hello-progress-bar, in either; the program,
+# hello-progress; or the consumer, a program of another project that links hello-progress::bar.
+# What the consumer is compared with is at C++17 already, the least that the target asks for.
+# <source> stands for hello-progress's directory.
 set(table
   "renderer compile -std=c++17"
   "renderer compile -I<source>/src"
@@ -38,42 +37,34 @@ set(table
   "program compile -std=c++17"
   "program compile -I<source>/src"
   "program link -Wl,--as-needed"
-  "test-program compile -std=c++17"
-  "test-program compile -I<source>/src"
-  "test-program compile -I<a directory of the build>"
-  "test-program <GoogleTest's flags>"
-  "test-program link -ldl"
-  "other compile -std=c++17"
   "consumer compile -I<source>/src")
 
 if(COMPILER)
-  find_program(compiler "${COMPILER}")
-  if(NOT compiler)
-    skip("this machine has no ${COMPILER}")
-    return()
-  endif()
-  set(TOOLCHAIN "-DCMAKE_CXX_COMPILER=${compiler}")
+  set(TOOLCHAIN "-DCMAKE_CXX_COMPILER=${COMPILER}")
 endif()
-set(packager CXXFLAGS=-O1\ -g LDFLAGS=-Wl,-z,relro)
+# A packager's flags, with a word that holds an '=', which must reach every compile whole. g++
+# takes -Werror=format-security only with -Wformat.
+set(packager "CXXFLAGS=-O1 -g -Wformat -Werror=format-security" "LDFLAGS=-Wl,-z,relro")
 set(arguments "")
-set(baseline_type "")
+set(built_as Release)
 if(CONFIGURATIONS)
   list(JOIN CONFIGURATIONS "\;" configurations)
   list(APPEND arguments "-DCMAKE_CONFIGURATION_TYPES=${configurations}")
+  set(built_as ${CONFIGURATIONS})
 elseif(TYPE)
   list(APPEND arguments "-DCMAKE_BUILD_TYPE=${TYPE}")
-else()
-  set(baseline_type -DCMAKE_BUILD_TYPE=Release)
+  set(built_as ${TYPE})
 endif()
 if(WITHOUT_GOOGLETEST)
   list(APPEND arguments -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON)
 endif()
 
-# Configures a project in WORK/<name>, asking for the file API's codemodel.
+# Configures a project in WORK/<name>, asking for the file API's codemodel and cache.
 function(configure name source)
   set(build "${WORK}/${name}")
   file(REMOVE_RECURSE "${build}")
   file(WRITE "${build}/.cmake/api/v1/query/codemodel-v2" "")
+  file(WRITE "${build}/.cmake/api/v1/query/cache-v2" "")
   execute_process(
     COMMAND "${CMAKE_COMMAND}" -E env ${packager} "${CMAKE_COMMAND}" -G "${GENERATOR}"
             "-DCMAKE_MAKE_PROGRAM=${MAKE_PROGRAM}" ${TOOLCHAIN} ${arguments} ${ARGN}
@@ -89,10 +80,20 @@ endfunction()
 
 configure(project "${SOURCE}")
 set(project_output "${output}")
-configure(consumer "${CONSUMER}" ${baseline_type} "-DHELLO_PROGRESS=${SOURCE}"
-          -DCMAKE_EXPORT_COMPILE_COMMANDS=ON)
-run_command("${CMAKE_COMMAND}" --build "${WORK}/consumer" --target consumer)
-must_succeed("The build of a program that links hello-progress::bar, as README.md says, at C++14,")
+# The consumer as it is, as on a toolchain that does not build position-independent code by
+# default, so that the renderer must ask for it; and with CMake's defaults set first, with the
+# packager's flags.
+foreach(defaults IN ITEMS OFF ON)
+  set(flags "")
+  if(NOT defaults)
+    set(flags -DCMAKE_CXX_FLAGS=-fno-pie -DCMAKE_EXE_LINKER_FLAGS=-no-pie)
+  endif()
+  configure(consumer-${defaults} "${CONSUMER}" -DSET_DEFAULTS=${defaults}
+            "-DHELLO_PROGRESS=${SOURCE}" ${flags})
+  run_command("${CMAKE_COMMAND}" --build "${WORK}/consumer-${defaults}" --target consumer)
+  set(what "The build of a program that links hello-progress::bar, as README.md says, at C++14,")
+  must_succeed("${what} with SET_DEFAULTS=${defaults},")
+endforeach()
 
 # The indices of an array of a JSON text: none where it is empty or not there.
 function(indices out json)
@@ -107,24 +108,33 @@ function(indices out json)
   set(${out} "${all}" PARENT_SCOPE)
 endfunction()
 
-# What CMake's file API says of each target of a build that compiles or links anything, in every
-# configuration: it sets <prefix>_configurations, <prefix>_targets, and for each target,
-# <prefix>_type_<target>, its kind, and <prefix>_<target>_<configuration>, a sorted list of
-# "compile WORD" and "link WORD" for each word that CMake adds to its compile lines or its link
-# line, -I<directory> and -D<name> among them, as the shell would split them.
+# What CMake's file API says of a build. It sets <prefix>_configurations to the indices of its
+# configurations, and <prefix>_configuration_<i> to the name of each: a list could not hold the
+# one name of a build without a build type, "". It sets <prefix>_targets, and for each target that
+# compiles or links anything, <prefix>_type_<target>, its kind, and, in each configuration,
+# <prefix>_<target>_<i>, "compile WORD" and "link WORD" for each word that CMake puts on its
+# compile lines or its link line, -I<directory> and -D<name> among them, as the shell would split
+# them. And it sets <prefix>_cache_<name> for each entry of the cache.
 function(file_api prefix build)
   glob_literal(pattern "${build}")
   file(GLOB index "${pattern}/.cmake/api/v1/reply/index-*.json")
   get_filename_component(reply "${index}" DIRECTORY)
   file(READ "${index}" text)
+  string(JSON cache_file GET "${text}" reply cache-v2 jsonFile)
+  file(READ "${reply}/${cache_file}" cache)
+  indices(es "${cache}" entries)
+  foreach(e IN LISTS es)
+    string(JSON name GET "${cache}" entries ${e} name)
+    string(JSON value GET "${cache}" entries ${e} value)
+    set(${prefix}_cache_${name} "${value}" PARENT_SCOPE)
+  endforeach()
   string(JSON model_file GET "${text}" reply codemodel-v2 jsonFile)
   file(READ "${reply}/${model_file}" model)
-  set(configurations "")
   set(targets "")
   indices(cs "${model}" configurations)
   foreach(c IN LISTS cs)
     string(JSON configuration GET "${model}" configurations ${c} name)
-    list(APPEND configurations "${configuration}")
+    set(${prefix}_configuration_${c} "${configuration}" PARENT_SCOPE)
     indices(ts "${model}" configurations ${c} targets)
     foreach(t IN LISTS ts)
       string(JSON target GET "${model}" configurations ${c} targets ${t} name)
@@ -175,10 +185,9 @@ function(file_api prefix build)
       endforeach()
       # A target that neither compiles nor links, such as a custom one, has no flags to show.
       if(words)
-        list(SORT words)
         string(JSON type GET "${json}" type)
         set(${prefix}_type_${target} "${type}" PARENT_SCOPE)
-        set(${prefix}_${target}_${configuration} "${words}" PARENT_SCOPE)
+        set(${prefix}_${target}_${c} "${words}" PARENT_SCOPE)
         list(APPEND targets "${target}")
       endif()
     endforeach()
@@ -187,44 +196,69 @@ function(file_api prefix build)
   if(NOT targets)
     message(FATAL_ERROR "CMake's file API says nothing of the targets in ${build}")
   endif()
-  set(${prefix}_configurations "${configurations}" PARENT_SCOPE)
+  set(${prefix}_configurations "${cs}" PARENT_SCOPE)
   set(${prefix}_targets "${targets}" PARENT_SCOPE)
 endfunction()
 
-# The table's words for a target, as the file API gives them, in <out>.
-function(table_words out target)
+# What CMake gives any target of a kind in a configuration of hello-progress's build, as its cache
+# holds it, in <out>: every compile takes CMAKE_CXX_FLAGS and the configuration's, and the link of
+# an executable takes them too, then CMAKE_EXE_LINKER_FLAGS and the configuration's. A library of
+# objects, or a static one, is not linked.
+function(any_target out kind configuration)
+  string(TOUPPER "${configuration}" upper)
+  set(flags "${project_cache_CMAKE_CXX_FLAGS} ${project_cache_CMAKE_CXX_FLAGS_${upper}}")
+  separate_arguments(compile UNIX_COMMAND "${flags}")
+  list(TRANSFORM compile PREPEND "compile ")
+  set(link "")
+  if(kind STREQUAL "EXECUTABLE")
+    string(APPEND flags " ${project_cache_CMAKE_EXE_LINKER_FLAGS}"
+                        " ${project_cache_CMAKE_EXE_LINKER_FLAGS_${upper}}")
+    separate_arguments(link UNIX_COMMAND "${flags}")
+    list(TRANSFORM link PREPEND "link ")
+  endif()
+  set(${out} ${compile} ${link} PARENT_SCOPE)
+endfunction()
+
+# The table's words for a role, as the file API gives them, in <out>.
+function(table_words out role)
   set(words "")
   foreach(row IN LISTS table)
-    if(row MATCHES "^${target} (.*)$")
-      set(word "${CMAKE_MATCH_1}")
-      if(word STREQUAL "<GoogleTest's flags>")
-        list(APPEND words ${googletest_flags})
-      else()
-        string(REPLACE "<source>" "${SOURCE}" word "${word}")
-        list(APPEND words "${word}")
-      endif()
+    if(row MATCHES "^${role} (.*)$")
+      string(REPLACE "<source>" "${SOURCE}" word "${CMAKE_MATCH_1}")
+      list(APPEND words "${word}")
     endif()
   endforeach()
   set(${out} "${words}" PARENT_SCOPE)
 endfunction()
 
-# Fails, naming what differs, unless a target's words are the words that it is held to: those of
-# the target that it is compared with, and those that the table says it adds.
-function(compare what words reference added)
-  set(expected "${reference}" ${added})
+# Adds to problems a line for each word that a target is given beyond what it is held to, the
+# words of what it is compared with and the table's words for its role, and one for each of those
+# that it is not given. <where> names the configuration and the build, <what> the target and its
+# role, <like> what has the words that it is compared with.
+function(compare where what role words reference like)
+  table_words(rows ${role})
+  set(expected ${reference} ${rows})
   words_beyond(given "${words}" "${expected}")
-  words_beyond(missing "${expected}" "${words}")
-  set(text "")
-  if(given)
-    list(JOIN given "\n    " given)
-    string(APPEND text "\n  It is given, and they do not say:\n    ${given}")
-  endif()
-  if(missing)
-    list(JOIN missing "\n    " missing)
-    string(APPEND text "\n  They say, and it is not given:\n    ${missing}")
-  endif()
-  if(text)
-    message(FATAL_ERROR "${what} otherwise than BUILDING.md and README.md say.${text}")
+  words_beyond(lacked "${expected}" "${words}")
+  foreach(word IN LISTS given)
+    list(APPEND problems "${where}, ${what}, is given ${word}, which the table does not say")
+  endforeach()
+  foreach(word IN LISTS lacked)
+    if(word IN_LIST rows)
+      list(APPEND problems "${where}, ${what}, is not given ${word}, which the table says")
+    else()
+      list(APPEND problems "${where}, ${what}, is not given ${word}, which ${like}")
+    endif()
+  endforeach()
+  set(problems "${problems}" PARENT_SCOPE)
+endfunction()
+
+# "In <configuration>", or "With no build type" where there is none, in <out>.
+function(in_configuration out configuration)
+  if(configuration STREQUAL "")
+    set(${out} "With no build type" PARENT_SCOPE)
+  else()
+    set(${out} "In ${configuration}" PARENT_SCOPE)
   endif()
 endfunction()
 
@@ -232,57 +266,46 @@ if(CMAKE_VERSION VERSION_LESS 3.19)
   message(STATUS "CMake ${CMAKE_VERSION} reads no JSON: the file API's flags were not compared")
 else()
   file_api(project "${WORK}/project")
-  set(kinds "")
-  foreach(target IN LISTS project_targets)
-    list(APPEND kinds "${target}:${project_type_${target}}")
+  set(names "")
+  foreach(i IN LISTS project_configurations)
+    list(APPEND names "${project_configuration_${i}}")
   endforeach()
-  list(JOIN kinds "\;" kinds)
-  configure(baseline "${BASELINE}" ${baseline_type} "-DTARGETS=${kinds}")
-  file_api(baseline "${WORK}/baseline")
-  file_api(consumer "${WORK}/consumer")
-  if(NOT project_configurations STREQUAL baseline_configurations)
-    message(FATAL_ERROR "hello-progress is built as '${project_configurations}', where BUILDING.md "
-                        "says '${baseline_configurations}'")
+  if(NOT names STREQUAL built_as)
+    message(FATAL_ERROR "hello-progress is built as '${names}', where BUILDING.md says "
+                        "'${built_as}'")
   endif()
-
-  list(GET baseline_configurations 0 first)
-  words_beyond(googletest_flags "${baseline_links-googletest_${first}}"
-               "${baseline_links-nothing_${first}}")
-  set(googletest_links "${googletest_flags}")
-  list(FILTER googletest_links INCLUDE REGEX "^link ")
-  foreach(configuration IN LISTS project_configurations)
-    foreach(target IN LISTS project_targets)
-      set(words "${project_${target}_${configuration}}")
-      # The test program is the executable that links GoogleTest.
-      words_beyond(unlinked "${googletest_links}" "${words}")
-      if(target STREQUAL "hello-progress-bar")
-        set(role renderer)
-      elseif(target STREQUAL "hello-progress")
-        set(role program)
-      elseif(project_type_${target} STREQUAL "EXECUTABLE" AND googletest_links AND NOT unlinked)
-        set(role test-program)
-      else()
-        set(role other)
-      endif()
-      set(read "")
-      foreach(word IN LISTS words)
-        string(FIND "${word}" "compile -I${WORK}/project/" at)
-        if(at EQUAL 0)
-          set(word "compile -I<a directory of the build>")
-        endif()
-        list(APPEND read "${word}")
-      endforeach()
-      table_words(added ${role})
-      compare("In ${configuration}, ${target}, the ${role}, is compiled or linked" "${read}"
-              "${baseline_${target}_${configuration}}" "${added}")
+  set(problems "")
+  set(like "CMake gives any target of its kind")
+  foreach(i IN LISTS project_configurations)
+    set(configuration "${project_configuration_${i}}")
+    in_configuration(where "${configuration}")
+    set(target hello-progress-bar)
+    any_target(baseline "${project_type_${target}}" "${configuration}")
+    compare("${where}" "${target}, the renderer" renderer "${project_${target}_${i}}"
+            "${baseline}" "${like}")
+    set(target hello-progress)
+    any_target(baseline "${project_type_${target}}" "${configuration}")
+    compare("${where}" "${target}, the program" program "${project_${target}_${i}}"
+            "${baseline}" "${like}")
+  endforeach()
+  foreach(defaults IN ITEMS OFF ON)
+    set(c consumer_${defaults})
+    file_api(${c} "${WORK}/consumer-${defaults}")
+    foreach(i IN LISTS ${c}_configurations)
+      in_configuration(where "${${c}_configuration_${i}}")
+      string(APPEND where ", in the consumer with SET_DEFAULTS=${defaults}")
+      compare("${where}" "hello-progress-bar, the renderer" renderer
+              "${${c}_hello-progress-bar_${i}}" "${${c}_plain-without-standard_${i}}"
+              "plain-without-standard is given")
+      compare("${where}" "consumer, a program that links hello-progress::bar" consumer
+              "${${c}_consumer_${i}}" "${${c}_plain_${i}}" "plain, at C++17, is given")
     endforeach()
   endforeach()
-  table_words(added consumer)
-  foreach(configuration IN LISTS consumer_configurations)
-    compare("In ${configuration}, a program that links hello-progress::bar is compiled or linked"
-            "${consumer_consumer_${configuration}}" "${consumer_plain_${configuration}}"
-            "${added}")
-  endforeach()
+  if(problems)
+    list(JOIN problems "\n  " problems)
+    message(FATAL_ERROR "The targets are not given what BUILDING.md and README.md say:\n"
+                        "  ${problems}")
+  endif()
 endif()
 
 if(NOT TYPE AND NOT CONFIGURATIONS)
