@@ -41,8 +41,11 @@ endif()
 execute_process(COMMAND "${WORK}/${PROGRAM}" RESULT_VARIABLE result OUTPUT_VARIABLE printed
                 ERROR_VARIABLE printed)
 file(READ "${OUTPUT}" output)
+# A fatal message is reflowed, which would join the bar's spaces, so what was printed comes first.
 if(NOT result EQUAL 0 OR NOT printed STREQUAL output)
-  message(FATAL_ERROR "The installed ${PROGRAM} ended with '${result}' and printed:\n${printed}")
+  message("It printed:\n${printed}\nwhere ${OUTPUT} holds:\n${output}")
+  message(FATAL_ERROR "The installed ${PROGRAM} ended with '${result}', or printed otherwise than "
+                      "${OUTPUT} holds, as shown above")
 endif()
 foreach(path made IN ZIP_LISTS EXPECTED MADE)
   execute_process(COMMAND "${CMAKE_COMMAND}" -E compare_files "${WORK}/${path}" "${made}"

@@ -235,7 +235,7 @@ TEST(RendererCalls, LeaveTheLineToTheStreamsBuffering)
               }),
               Line(13));
     if (line_buffered) {
-        EXPECT_EQ(written_at_return, 29);
+        EXPECT_EQ(written_at_return, static_cast<off_t>(Line(13).size()));
     } else if (holds_a_line) {
         EXPECT_EQ(written_at_return, 0);
     }
