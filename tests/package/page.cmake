@@ -3,7 +3,8 @@
 # - render without a warning, the way distributions check it;
 # - quote the program's first line, show its whole output in its example, and name VERSION;
 # - render what it quotes whole, as the program prints it, at every width;
-# - have two spaces in a line only where a sentence ends, before a capital.
+# - have two spaces in a line only where a sentence ends, as troff puts them there, or before a
+#   capital, as after the tag of a paragraph.
 cmake_minimum_required(VERSION 3.18)
 include("${CMAKE_CURRENT_LIST_DIR}/../scripts.cmake")
 
@@ -63,7 +64,7 @@ string(REGEX MATCHALL "[^\n]+" text_lines "${text}")
 list(REMOVE_AT text_lines 0)
 foreach(line IN LISTS text_lines)
   string(REGEX REPLACE "^ +" "" line "${line}")
-  if(line MATCHES "  +[^ A-Z]")
+  if(line MATCHES "[^.!?)\"”]  +[^ A-Z]")
     message(FATAL_ERROR "The page has two spaces where no sentence ends: '${line}'")
   endif()
 endforeach()

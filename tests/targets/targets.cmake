@@ -108,6 +108,23 @@ function(indices out json)
   set(${out} "${all}" PARENT_SCOPE)
 endfunction()
 
+# The words given, with each "link -Wl,A,B" as "link -Wl,A" and "link -Wl,B", in <out>: a compiler
+# passes both on to the linker alike, and CMake gives g++ the one form where it gives clang++
+# "-Xlinker A -Xlinker B", read here as the other.
+function(linker_words out)
+  set(words "")
+  foreach(word IN LISTS ARGN)
+    if(word MATCHES "^link -Wl,(.*)$")
+      string(REPLACE "," ";" options "${CMAKE_MATCH_1}")
+      list(TRANSFORM options PREPEND "link -Wl,")
+      list(APPEND words ${options})
+    else()
+      list(APPEND words "${word}")
+    endif()
+  endforeach()
+  set(${out} "${words}" PARENT_SCOPE)
+endfunction()
+
 # What CMake's file API says of a build. It sets <prefix>_configurations to the indices of its
 # configurations, and <prefix>_configuration_<i> to the name of each: a list could not hold the
 # one name of a build without a build type, "". It sets <prefix>_targets, and for each target that
@@ -183,6 +200,7 @@ function(file_api prefix build)
           list(APPEND words "link ${word}")
         endif()
       endforeach()
+      linker_words(words ${words})
       # A target that neither compiles nor links, such as a custom one, has no flags to show.
       if(words)
         string(JSON type GET "${json}" type)
@@ -200,21 +218,24 @@ function(file_api prefix build)
   set(${prefix}_targets "${targets}" PARENT_SCOPE)
 endfunction()
 
-# What CMake gives any target of a kind in a configuration of hello-progress's build, as its cache
-# holds it, in <out>: every compile takes CMAKE_CXX_FLAGS and the configuration's, and the link of
-# an executable takes them too, then CMAKE_EXE_LINKER_FLAGS and the configuration's. A library of
-# objects, or a static one, is not linked.
+# What CMake gives any target of a kind in a configuration, in <out>, as the cache of a project
+# configured alike holds it, the consumer's with CMake's defaults, which hello-progress, as its
+# subdirectory, cannot set: every compile takes CMAKE_CXX_FLAGS, there the packager's own, and the
+# configuration's, and the link of an executable takes them too, then CMAKE_EXE_LINKER_FLAGS and
+# the configuration's. A library of objects, or a static one, is not linked. hello-progress's own
+# cache would not do: a flag that it forced there would seem to be CMake's.
 function(any_target out kind configuration)
   string(TOUPPER "${configuration}" upper)
-  set(flags "${project_cache_CMAKE_CXX_FLAGS} ${project_cache_CMAKE_CXX_FLAGS_${upper}}")
+  set(flags "${consumer_ON_cache_CMAKE_CXX_FLAGS} ${consumer_ON_cache_CMAKE_CXX_FLAGS_${upper}}")
   separate_arguments(compile UNIX_COMMAND "${flags}")
   list(TRANSFORM compile PREPEND "compile ")
   set(link "")
   if(kind STREQUAL "EXECUTABLE")
-    string(APPEND flags " ${project_cache_CMAKE_EXE_LINKER_FLAGS}"
-                        " ${project_cache_CMAKE_EXE_LINKER_FLAGS_${upper}}")
+    string(APPEND flags " ${consumer_ON_cache_CMAKE_EXE_LINKER_FLAGS}"
+                        " ${consumer_ON_cache_CMAKE_EXE_LINKER_FLAGS_${upper}}")
     separate_arguments(link UNIX_COMMAND "${flags}")
     list(TRANSFORM link PREPEND "link ")
+    linker_words(link ${link})
   endif()
   set(${out} ${compile} ${link} PARENT_SCOPE)
 endfunction()
@@ -228,6 +249,7 @@ function(table_words out role)
       list(APPEND words "${word}")
     endif()
   endforeach()
+  linker_words(words ${words})
   set(${out} "${words}" PARENT_SCOPE)
 endfunction()
 
@@ -266,6 +288,7 @@ if(CMAKE_VERSION VERSION_LESS 3.19)
   message(STATUS "CMake ${CMAKE_VERSION} reads no JSON: the file API's flags were not compared")
 else()
   file_api(project "${WORK}/project")
+  file_api(consumer_ON "${WORK}/consumer-ON")
   set(names "")
   foreach(i IN LISTS project_configurations)
     list(APPEND names "${project_configuration_${i}}")
@@ -290,7 +313,9 @@ else()
   endforeach()
   foreach(defaults IN ITEMS OFF ON)
     set(c consumer_${defaults})
-    file_api(${c} "${WORK}/consumer-${defaults}")
+    if(defaults STREQUAL "OFF")
+      file_api(${c} "${WORK}/consumer-${defaults}")
+    endif()
     foreach(i IN LISTS ${c}_configurations)
       in_configuration(where "${${c}_configuration_${i}}")
       string(APPEND where ", in the consumer with SET_DEFAULTS=${defaults}")
